@@ -1,0 +1,81 @@
+// Reading strict JSON text, either whole into a `Value` (`parse`) or step by
+// step with `Reader`, for typed readers that must report value faults at the
+// position where they were found.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json/error.hpp"
+#include "json/value.hpp"
+
+namespace json {
+
+// Arrays and objects may nest this deep; one level more is refused.
+inline constexpr int max_depth = 127;
+
+// Reads a whole text holding exactly one value (white space around it allowed).
+std::expected<Value, Error> parse(std::string_view text);
+
+// A cursor over JSON text. Positions follow one rule: a fault found while
+// looking at a byte is placed just after that byte, a fault found at the end
+// of the text at the end, and a fault in a value just after the last byte read.
+class Reader {
+public:
+    explicit Reader(std::string_view text) noexcept : text_(text) {}
+
+    // Skips white space and returns the next byte without consuming it.
+    std::optional<unsigned char> peek_token();
+    // Consumes the byte that `peek_token` returned.
+    void bump() noexcept { ++pos_; }
+
+    // Reads one whole value at the cursor (after white space).
+    std::expected<Value, Error> value();
+    // Reads a string whose opening quote is the next token.
+    std::expected<std::string, Error> string();
+
+    // Containers. `enter_*` consumes the opening bracket and counts a level of
+    // depth; `leave_*` checks the closing bracket and gives the level back.
+    std::expected<void, Error> enter_array();
+    std::expected<void, Error> enter_object();
+    // Whether another element follows; consumes the separating comma.
+    std::expected<bool, Error> next_element(bool first);
+    // The next key, or nullopt at the closing brace; consumes the comma
+    // before the key but not the colon after it.
+    std::expected<std::optional<std::string>, Error> next_key(bool first);
+    // Consumes the colon between a key and its value.
+    std::expected<void, Error> colon();
+    // Consumes the closing bracket. A container cut short by its typed reader
+    // gets "trailing characters" (or "trailing comma") here.
+    std::expected<void, Error> leave_array();
+    std::expected<void, Error> leave_object();
+
+    // After the top value: only white space may follow.
+    std::expected<void, Error> finish();
+
+    // Places an error raised by a typed reader just after the last byte read.
+    // Errors that already carry a position are returned unchanged.
+    Error place(Error e) const;
+    // An error at the cursor, or just after the byte at the cursor.
+    Error error_here(std::string_view message) const;
+    Error error_after_peek(std::string_view message) const;
+
+    std::size_t offset() const noexcept { return pos_; }
+
+private:
+    Position position_of(std::size_t offset) const;
+    std::expected<void, Error> descend();
+    std::expected<Value, Error> parse_number();
+    std::expected<void, Error> parse_ident(std::string_view rest);
+    std::expected<void, Error> parse_string_into(std::string& out);
+    std::expected<std::uint16_t, Error> hex_escape();
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    int depth_left_ = max_depth + 1;
+};
+
+}  // namespace json

@@ -1,0 +1,65 @@
+// Writing JSON text, compact or pretty, appended to one growing buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/value.hpp"
+
+namespace json {
+
+enum class Layout : std::uint8_t {
+    Compact,  // no white space at all
+    Pretty,   // two-space indent, members on their own lines, ": " after keys
+};
+
+// A token writer that keeps the separators and the indentation right.
+// Callers write keys and values in order; containers are opened and closed
+// explicitly. Writing cannot fail.
+class Writer {
+public:
+    Writer(std::string& out, Layout layout) : out_(out), layout_(layout) {}
+
+    void null();
+    void boolean(bool b);
+    void integer(std::int64_t i);
+    void unsigned_integer(std::uint64_t u);
+    void floating(double d);  // the float rule; non-finite as null
+    void string(std::string_view s);
+    void value(const Value& v);
+
+    void begin_object();
+    void key(std::string_view k);
+    void end_object();
+    void begin_array();
+    void end_array();
+
+    Layout layout() const noexcept { return layout_; }
+    std::string& buffer() noexcept { return out_; }
+
+private:
+    void before_value();
+    void open(char bracket);
+    void close(char bracket);
+    void newline_indent(std::size_t depth);
+
+    std::string& out_;
+    Layout layout_;
+    // One entry per open container: whether it has an element yet.
+    std::vector<bool> has_element_;
+    bool after_key_ = false;
+};
+
+void write(const Value& v, Layout layout, std::string& out);
+std::string to_compact(const Value& v);
+std::string to_pretty(const Value& v);
+
+// Appends s as a JSON string, quotes included.
+void append_quoted(std::string& out, std::string_view s);
+// Appends d by the float rule: shortest round-trip digits, 100.0, 0.00001,
+// 1e-6, 1e+16, -0.0; "null" when d is not finite.
+void append_float(std::string& out, double d);
+
+}  // namespace json

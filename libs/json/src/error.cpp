@@ -1,0 +1,122 @@
+#include "json/error.hpp"
+
+#include <string>
+
+#include "json/writer.hpp"
+
+namespace json {
+
+std::string Error::text() const {
+    if (!position) return message;
+    return message + " at line " + std::to_string(position->line) + " column " +
+           std::to_string(position->column);
+}
+
+namespace {
+
+// Code points shown as \u{...} in a described string: controls, format
+// characters and separators that would not show on a terminal.
+bool printable(char32_t c) {
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0)) return false;
+    if (c == 0xad || c == 0x34f || c == 0x61c || c == 0x180e) return false;
+    if ((c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2060 && c <= 0x206f))
+        return false;
+    if (c == 0xfeff || (c >= 0xfff0 && c <= 0xfffb)) return false;
+    if ((c >= 0xe000 && c <= 0xf8ff) || c >= 0xf0000) return false;  // private use
+    if ((c & 0xfffe) == 0xfffe) return false;                          // noncharacters
+    return true;
+}
+
+// Decodes one UTF-8 sequence at s[i]; invalid bytes come back as themselves.
+char32_t decode_utf8(std::string_view s, std::size_t& i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = b < 0x80 ? 1 : b >> 5 == 0x6 ? 2 : b >> 4 == 0xe ? 3 : b >> 3 == 0x1e ? 4 : 0;
+    if (len == 0 || i + len > s.size()) {
+        ++i;
+        return b;
+    }
+    char32_t c = len == 1 ? b : b & (0x7f >> len);
+    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+    i += len;
+    return c;
+}
+
+void append_debug_string(std::string& out, std::string_view s) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t start = i;
+        char32_t c = decode_utf8(s, i);
+        switch (c) {
+        case '"': out += "\\\""; continue;
+        case '\\': out += "\\\\"; continue;
+        case '\n': out += "\\n"; continue;
+        case '\r': out += "\\r"; continue;
+        case '\t': out += "\\t"; continue;
+        case 0: out += "\\0"; continue;
+        default: break;
+        }
+        if (printable(c)) {
+            out.append(s.substr(start, i - start));
+            continue;
+        }
+        out += "\\u{";
+        bool started = false;
+        for (int shift = 20; shift >= 0; shift -= 4) {
+            unsigned digit = (c >> shift) & 0xf;
+            if (digit == 0 && !started && shift != 0) continue;
+            started = true;
+            out += hex[digit];
+        }
+        out += '}';
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string describe(const Value& v) {
+    std::string out;
+    switch (v.kind()) {
+    case Kind::Null:
+        return "null";
+    case Kind::Bool:
+        return v.as_bool() ? "boolean `true`" : "boolean `false`";
+    case Kind::Unsigned:
+        return "integer `" + std::to_string(v.as_unsigned()) + "`";
+    case Kind::Negative:
+        return "integer `" + std::to_string(v.as_negative()) + "`";
+    case Kind::Float:
+        out = "floating point `";
+        append_float(out, v.as_float());
+        out += '`';
+        return out;
+    case Kind::String:
+        out = "string ";
+        append_debug_string(out, v.as_string());
+        return out;
+    case Kind::Array:
+        return "sequence";
+    case Kind::Object:
+        return "map";
+    }
+    return out;
+}
+
+Error invalid_type(const Value& met, std::string_view expected) {
+    return Error{"invalid type: " + describe(met) + ", expected " + std::string(expected), {}};
+}
+
+Error invalid_value(const Value& met, std::string_view expected) {
+    return Error{"invalid value: " + describe(met) + ", expected " + std::string(expected), {}};
+}
+
+Error invalid_length(std::size_t count, std::string_view expected) {
+    return Error{"invalid length " + std::to_string(count) + ", expected " + std::string(expected), {}};
+}
+
+Error missing_field(std::string_view name) { return Error{"missing field `" + std::string(name) + "`", {}}; }
+
+Error duplicate_field(std::string_view name) { return Error{"duplicate field `" + std::string(name) + "`", {}}; }
+
+}  // namespace json

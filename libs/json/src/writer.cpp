@@ -1,0 +1,222 @@
+#include "json/writer.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace json {
+
+namespace {
+
+// Bytes that a JSON string cannot hold as they are: 0 means "as is",
+// 'u' means \u00XX, anything else the letter after the backslash.
+constexpr std::array<char, 256> escape_table = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = 'u';
+    t['\b'] = 'b';
+    t['\f'] = 'f';
+    t['\n'] = 'n';
+    t['\r'] = 'r';
+    t['\t'] = 't';
+    t['"'] = '"';
+    t['\\'] = '\\';
+    return t;
+}();
+
+}  // namespace
+
+void append_quoted(std::string& out, std::string_view s) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t run = 0;  // start of the bytes not yet copied
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char e = escape_table[static_cast<unsigned char>(s[i])];
+        if (e == 0) continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
+        out += '\\';
+        if (e == 'u') {
+            auto c = static_cast<unsigned char>(s[i]);
+            out += "u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
+        } else {
+            out += e;
+        }
+    }
+    out.append(s.data() + run, s.size() - run);
+    out += '"';
+}
+
+void append_float(std::string& out, double d) {
+    if (!std::isfinite(d)) {
+        out += "null";
+        return;
+    }
+    if (d == 0) {
+        out += std::signbit(d) ? "-0.0" : "0.0";
+        return;
+    }
+    // Shortest round-trip digits in scientific form: [-]d[.ddd]e(+|-)xx
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    bool negative = sci.front() == '-';
+    if (negative) sci.remove_prefix(1);
+    std::size_t e_at = sci.find('e');
+    std::string_view mantissa = sci.substr(0, e_at);
+    int exp = 0;
+    std::from_chars(sci.data() + e_at + (sci[e_at + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
+    char digits[32];
+    std::size_t n = 0;
+    for (char c : mantissa)
+        if (c != '.') digits[n++] = c;
+
+    if (negative) out += '-';
+    if (exp >= -5 && exp <= 15) {
+        if (exp < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exp - 1), '0');
+            out.append(digits, n);
+        } else {
+            auto int_digits = static_cast<std::size_t>(exp) + 1;
+            if (n <= int_digits) {
+                out.append(digits, n);
+                out.append(int_digits - n, '0');
+                out += ".0";
+            } else {
+                out.append(digits, int_digits);
+                out += '.';
+                out.append(digits + int_digits, n - int_digits);
+            }
+        }
+        return;
+    }
+    out += digits[0];
+    if (n > 1) {
+        out += '.';
+        out.append(digits + 1, n - 1);
+    }
+    out += 'e';
+    out += exp < 0 ? '-' : '+';
+    out += std::to_string(exp < 0 ? -exp : exp);
+}
+
+void Writer::newline_indent(std::size_t depth) {
+    out_ += '\n';
+    out_.append(depth * 2, ' ');
+}
+
+void Writer::before_value() {
+    if (after_key_) {
+        after_key_ = false;
+        return;
+    }
+    if (has_element_.empty()) return;
+    if (has_element_.back()) out_ += ',';
+    has_element_.back() = true;
+    if (layout_ == Layout::Pretty) newline_indent(has_element_.size());
+}
+
+void Writer::open(char bracket) {
+    before_value();
+    out_ += bracket;
+    has_element_.push_back(false);
+}
+
+void Writer::close(char bracket) {
+    bool had = has_element_.back();
+    has_element_.pop_back();
+    if (had && layout_ == Layout::Pretty) newline_indent(has_element_.size());
+    out_ += bracket;
+}
+
+void Writer::null() {
+    before_value();
+    out_ += "null";
+}
+
+void Writer::boolean(bool b) {
+    before_value();
+    out_ += b ? "true" : "false";
+}
+
+void Writer::integer(std::int64_t i) {
+    before_value();
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, i);
+    out_.append(buf, res.ptr);
+}
+
+void Writer::unsigned_integer(std::uint64_t u) {
+    before_value();
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, u);
+    out_.append(buf, res.ptr);
+}
+
+void Writer::floating(double d) {
+    before_value();
+    append_float(out_, d);
+}
+
+void Writer::string(std::string_view s) {
+    before_value();
+    append_quoted(out_, s);
+}
+
+void Writer::begin_object() { open('{'); }
+void Writer::end_object() { close('}'); }
+void Writer::begin_array() { open('['); }
+void Writer::end_array() { close(']'); }
+
+void Writer::key(std::string_view k) {
+    before_value();
+    append_quoted(out_, k);
+    out_ += layout_ == Layout::Pretty ? ": " : ":";
+    after_key_ = true;
+}
+
+void Writer::value(const Value& v) {
+    switch (v.kind()) {
+    case Kind::Null: null(); break;
+    case Kind::Bool: boolean(v.as_bool()); break;
+    case Kind::Unsigned: unsigned_integer(v.as_unsigned()); break;
+    case Kind::Negative: integer(v.as_negative()); break;
+    case Kind::Float: floating(v.as_float()); break;
+    case Kind::String: string(v.as_string()); break;
+    case Kind::Array:
+        begin_array();
+        for (const Value& e : v.as_array()) value(e);
+        end_array();
+        break;
+    case Kind::Object:
+        begin_object();
+        for (const Member& m : v.as_object()) {
+            key(m.key);
+            value(m.value);
+        }
+        end_object();
+        break;
+    }
+}
+
+void write(const Value& v, Layout layout, std::string& out) {
+    Writer w(out, layout);
+    w.value(v);
+}
+
+std::string to_compact(const Value& v) {
+    std::string out;
+    write(v, Layout::Compact, out);
+    return out;
+}
+
+std::string to_pretty(const Value& v) {
+    std::string out;
+    write(v, Layout::Pretty, out);
+    return out;
+}
+
+}  // namespace json

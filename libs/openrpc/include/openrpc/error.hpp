@@ -1,0 +1,61 @@
+// The one error type of the JSON-RPC transport.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "json/value.hpp"
+
+namespace openrpc {
+
+class OpenRpcError {
+public:
+    enum class Kind : std::uint8_t {
+        Connection,       // connecting, or setting up HTTP on the connection, failed
+        Serialization,    // writing the request as JSON failed
+        Deserialization,  // the reply is not text, not a JSON-RPC reply, or its result has the wrong shape
+        Transport,        // the HTTP exchange failed, or the status was outside 200..299
+        RpcError,         // the server answered with a JSON-RPC error member
+        Timeout,          // a time limit ran out
+        InvalidResponse,  // a JSON-RPC reply with neither result nor error
+    };
+
+    struct Rpc {
+        std::int64_t code = 0;
+        std::string message;
+        std::optional<json::Value> data;  // never holds JSON null
+        friend bool operator==(const Rpc&, const Rpc&) = default;
+    };
+
+    static OpenRpcError connection(std::string text) { return {Kind::Connection, std::move(text)}; }
+    static OpenRpcError serialization(std::string text) { return {Kind::Serialization, std::move(text)}; }
+    static OpenRpcError deserialization(std::string text) { return {Kind::Deserialization, std::move(text)}; }
+    static OpenRpcError transport(std::string text) { return {Kind::Transport, std::move(text)}; }
+    static OpenRpcError timeout(std::string text) { return {Kind::Timeout, std::move(text)}; }
+    static OpenRpcError invalid_response(std::string text) { return {Kind::InvalidResponse, std::move(text)}; }
+    static OpenRpcError rpc_error(std::int64_t code, std::string message, std::optional<json::Value> data);
+
+    Kind kind() const noexcept { return kind_; }
+    // The carried text of the six text kinds (empty for RpcError).
+    const std::string& payload() const noexcept { return text_; }
+    // The fields of RpcError; only valid when kind() == Kind::RpcError.
+    const Rpc& rpc() const { return *rpc_; }
+
+    // "Connection error: ...", "RPC error -5: Busy (data: {...})", ...
+    std::string text() const;
+    // Connection("..."), RpcError { code: 1, message: "m", data: None }, ...
+    std::string debug() const;
+
+    friend bool operator==(const OpenRpcError&, const OpenRpcError&) = default;
+
+private:
+    OpenRpcError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
+
+    Kind kind_;
+    std::string text_;
+    std::optional<Rpc> rpc_;
+};
+
+}  // namespace openrpc

@@ -1,0 +1,112 @@
+// The client end of a JSON-RPC 2.0 endpoint: a Unix-domain socket carrying
+// HTTP/1.1, or an HTTP(S) URL.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "json/record.hpp"
+#include "json/value.hpp"
+#include "json/writer.hpp"
+#include "openrpc/error.hpp"
+
+namespace openrpc {
+
+template <class T>
+using Result = std::expected<T, OpenRpcError>;
+
+struct TransportType {
+    struct Http {
+        std::string url;
+    };
+    struct UnixSocket {
+        std::string socket_path;
+        std::string http_path;  // always "/rpc"
+    };
+    std::variant<Http, UnixSocket> kind;
+};
+
+// Writes {"jsonrpc":"2.0","method":...,"params":...,"id":...} compactly.
+template <class P>
+std::string write_request(std::string_view method, const P& params, std::uint64_t id) {
+    std::string out;
+    json::Writer w(out, json::Layout::Compact);
+    w.begin_object();
+    w.key("jsonrpc");
+    w.string("2.0");
+    w.key("method");
+    w.string(method);
+    w.key("params");
+    json::Codec<P>::write(params, w);
+    w.key("id");
+    w.unsigned_integer(id);
+    w.end_object();
+    return out;
+}
+
+// Reads a reply envelope; gives its result value, or the error it stands for
+// (the envelope's own faults, an error member, or no result at all).
+Result<json::Value> parse_rpc_envelope(std::string_view body);
+
+class HttpClient;  // the URL form's client, shared between copies
+
+class OpenRpcTransport {
+public:
+    // Proves a server listens at `path` with one connection, closed at once.
+    static boost::asio::awaitable<Result<OpenRpcTransport>> unix_socket(std::string_view path);
+    // A URL transport; nothing is checked or connected until a call.
+    static Result<OpenRpcTransport> http(std::string_view url);
+
+    OpenRpcTransport(OpenRpcTransport&& other) noexcept;
+    OpenRpcTransport& operator=(OpenRpcTransport&& other) noexcept;
+    ~OpenRpcTransport();
+
+    const TransportType& transport_type() const noexcept { return transport_type_; }
+
+    // One call: the next id, the envelope around `params`, the exchange, and
+    // the reply's result read as R.
+    template <class R, class P>
+    boost::asio::awaitable<Result<R>> call(std::string_view method, P params) const {
+        std::uint64_t id = next_id_.fetch_add(1, std::memory_order_relaxed);
+        std::string request = write_request(method, params, id);
+        Result<std::string> body = co_await exchange(std::move(request));
+        if (!body) co_return std::unexpected(std::move(body.error()));
+        co_return parse_rpc_response<R>(*body);
+    }
+
+    // Reads a reply text into R (envelope first, then the result value).
+    template <class R>
+    static Result<R> parse_rpc_response(std::string_view body) {
+        Result<json::Value> result = parse_rpc_envelope(body);
+        if (!result) return std::unexpected(std::move(result.error()));
+        auto value = json::from_value<R>(std::move(*result));
+        if (!value) return std::unexpected(result_error(value.error()));
+        return std::move(*value);
+    }
+
+    // One HTTP/1.1 POST on a fresh connection; the whole body of a 2xx reply.
+    static boost::asio::awaitable<Result<std::string>> http_post_unix(std::string_view socket_path,
+                                                                      std::string_view http_path,
+                                                                      std::string_view body);
+
+private:
+    OpenRpcTransport(TransportType type, std::shared_ptr<HttpClient> client);
+
+    // Sends a written envelope by the transport's kind and gives the reply
+    // text (checked to be UTF-8 on the socket path).
+    boost::asio::awaitable<Result<std::string>> exchange(std::string request) const;
+    static OpenRpcError result_error(const json::Error& e);
+
+    TransportType transport_type_;
+    std::shared_ptr<HttpClient> http_client_;
+    mutable std::atomic<std::uint64_t> next_id_{1};
+};
+
+}  // namespace openrpc
