@@ -1,0 +1,1 @@
+#include "openrpc/transport.hpp"

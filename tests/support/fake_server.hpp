@@ -1,0 +1,104 @@
+// A scripted HTTP/1.1 server on a Unix-domain socket, for tests. It runs on a
+// thread of its own, answers each request with the next scripted reply (or a
+// handler), and records every connection with the exact bytes it received.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zelk_test {
+
+// A directory under the system temp dir, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// One request as the server read it.
+struct Request {
+    std::string raw;     // the exact bytes: request line, headers, body
+    std::string method;  // "POST"
+    std::string target;  // "/rpc"
+    std::vector<std::pair<std::string, std::string>> headers;  // as sent, in order
+    std::string body;
+};
+
+struct Reply {
+    enum class Framing {
+        ContentLength,  // a content-length header
+        Chunked,        // transfer-encoding: chunked, body in a few chunks
+        Close,          // no length; the server closes after the body
+    };
+    enum class Action {
+        Respond,          // send status, headers and body
+        CloseWithoutReply,  // read the request, then close without a byte
+        Hang,             // read the request, never answer (until the server stops)
+        Raw,              // send `body` as the whole raw reply, then close
+    };
+
+    int status = 200;
+    std::string body;
+    Framing framing = Framing::ContentLength;
+    Action action = Action::Respond;
+    std::vector<std::pair<std::string, std::string>> headers;  // extra headers
+    std::chrono::milliseconds delay{0};  // wait before answering
+
+    static Reply json(std::string body, int status = 200) {
+        Reply r;
+        r.status = status;
+        r.body = std::move(body);
+        r.headers.emplace_back("content-type", "application/json");
+        return r;
+    }
+};
+
+// A connection as the server saw it: everything it read, in order.
+struct Connection {
+    std::string received;
+    std::size_t requests = 0;
+};
+
+class FakeServer {
+public:
+    using Handler = std::function<Reply(const Request&)>;
+
+    // Listens on `socket_path` at once; serves until destroyed.
+    explicit FakeServer(std::filesystem::path socket_path);
+    ~FakeServer();
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
+
+    // Replies are used in the order pushed; once they run out the handler
+    // answers, and without a handler the server answers 500.
+    void push(Reply reply);
+    void set_handler(Handler handler);
+
+    // Snapshots, safe to take while the server runs. A connection that was
+    // opened and closed without a byte shows up with an empty `received`.
+    std::vector<Request> requests() const;
+    std::vector<Connection> connections() const;
+    // Waits until `n` connections have been closed by the client or the
+    // timeout passes; gives whether they were.
+    bool wait_closed(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+
+    const std::filesystem::path& path() const noexcept;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zelk_test
