@@ -1,0 +1,81 @@
+// The entry point: one single-threaded Asio runtime running the main body,
+// whose result becomes the exit status.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include "zelk_brevan/app.hpp"
+#include "zelk_brevan/cli.hpp"
+
+namespace {
+
+using zelk_brevan::Cli;
+using zelk_brevan::RunResult;
+
+// Exit status of a run that could not even build its runtime; 0 and 1 are
+// the program's own outcomes, 2 the parser's.
+constexpr int runtime_failure_status = 70;
+
+void write_stderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+[[noreturn]] void fail_with_line(std::string line) {
+    line += '\n';
+    write_stderr(line);
+    std::exit(1);
+}
+
+boost::asio::awaitable<RunResult> main_body(int argc, char** argv) {
+    Cli cli = Cli::parse(argc, argv);
+    // --start wins over --stop, and either over a subcommand.
+    if (cli.start) {
+        zelk_brevan::ServiceFlags flags{std::move(cli.auth_mode), std::move(cli.dist), cli.seed_dev_users};
+        RunResult started = co_await zelk_brevan::self_start(std::move(flags));
+        if (!started) fail_with_line("Failed to start services: " + started.error().message());
+        co_return RunResult{};
+    }
+    if (cli.stop) {
+        RunResult stopped = co_await zelk_brevan::self_stop();
+        if (!stopped) fail_with_line("Failed to stop services: " + stopped.error().message());
+        co_return RunResult{};
+    }
+    if (!cli.command) fail_with_line("No command given. Use --start, --stop, or a subcommand. Try --help.");
+    co_return co_await zelk_brevan::run_subcommand(cli);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<boost::asio::io_context> runtime;
+    try {
+        runtime.emplace(1);
+    } catch (const std::exception& e) {
+        write_stderr(std::string("fatal: Failed building the Runtime: ") + e.what() + "\n");
+        return runtime_failure_status;
+    }
+
+    std::optional<RunResult> result;
+    boost::asio::co_spawn(*runtime, main_body(argc, argv), [&result](std::exception_ptr thrown, RunResult r) {
+        if (thrown) std::rethrow_exception(thrown);
+        result = std::move(r);
+    });
+    runtime->run();
+    // Whatever the body left running goes with the runtime, before the report.
+    runtime.reset();
+
+    if (!result) {
+        write_stderr("Error: the main task ended without a result\n");
+        return 1;
+    }
+    if (!*result) {
+        write_stderr(result->error().report());
+        return 1;
+    }
+    return 0;
+}

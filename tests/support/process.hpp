@@ -1,0 +1,41 @@
+// Runs a program as a child process and captures what it writes and how it
+// ends, for end-to-end tests of the built executables.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelk_test {
+
+// A change to the child's environment: set `name` to `value`, or remove it
+// when `value` is absent. Values may hold any bytes but NUL.
+struct EnvChange {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+struct Invocation {
+    std::filesystem::path program;
+    std::vector<std::string> args;      // after argv[0]; any bytes but NUL
+    std::vector<EnvChange> env;         // applied, in order, to this process's environment
+    std::optional<std::string> argv0;   // argv[0]; the program path when absent
+    std::chrono::milliseconds timeout{std::chrono::seconds(30)};  // then the child is killed
+};
+
+struct ProcessResult {
+    std::string out;  // everything written to standard output
+    std::string err;  // everything written to standard error
+    // The exit status; 128 + the signal number when a signal ended it, as a
+    // shell reports it.
+    int status = -1;
+    bool timed_out = false;
+};
+
+// Standard input is /dev/null. Throws std::system_error when the child
+// cannot be started.
+ProcessResult run_process(const Invocation& inv);
+
+}  // namespace zelk_test
