@@ -1,5 +1,8 @@
 #include "json/error.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
 
 #include "json/writer.hpp"
@@ -14,17 +17,22 @@ std::string Error::text() const {
 
 namespace {
 
-// Code points shown as \u{...} in a described string: controls, format
-// characters and separators that would not show on a terminal.
+struct CodePointRange {
+    char32_t first;
+    char32_t last;
+};
+
+// Non-ASCII code points that would not show as themselves on a terminal, or
+// would merge with the character before them, in ascending order.
+constexpr CodePointRange unprintable_ranges[] = {
+#include "unprintable.inc"
+};
+
 bool printable(char32_t c) {
-    if (c < 0x20 || (c >= 0x7f && c < 0xa0)) return false;
-    if (c == 0xad || c == 0x34f || c == 0x61c || c == 0x180e) return false;
-    if ((c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2060 && c <= 0x206f))
-        return false;
-    if (c == 0xfeff || (c >= 0xfff0 && c <= 0xfffb)) return false;
-    if ((c >= 0xe000 && c <= 0xf8ff) || c >= 0xf0000) return false;  // private use
-    if ((c & 0xfffe) == 0xfffe) return false;                          // noncharacters
-    return true;
+    if (c < 0x80) return c >= 0x20 && c != 0x7f;
+    const auto* it = std::upper_bound(std::begin(unprintable_ranges), std::end(unprintable_ranges), c,
+                                      [](char32_t x, const CodePointRange& r) { return x < r.first; });
+    return it == std::begin(unprintable_ranges) || c > std::prev(it)->last;
 }
 
 // Decodes one UTF-8 sequence at s[i]; invalid bytes come back as themselves.
@@ -88,7 +96,13 @@ std::string describe(const Value& v) {
         return "integer `" + std::to_string(v.as_negative()) + "`";
     case Kind::Float:
         out = "floating point `";
-        append_float(out, v.as_float());
+        // The float rule writes null for these, which would misname the value.
+        if (std::isnan(v.as_float()))
+            out += "NaN";
+        else if (std::isinf(v.as_float()))
+            out += v.as_float() < 0 ? "-inf" : "inf";
+        else
+            append_float(out, v.as_float());
         out += '`';
         return out;
     case Kind::String:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -14,15 +15,55 @@ namespace {
 constexpr bool is_ws(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// Bytes that end a plain run inside a string: the quote, the backslash and
-// the control characters.
+// Bytes that end a plain run inside a string: the quote, the backslash, the
+// control characters, and every non-ASCII byte, whose sequence is checked.
 constexpr std::array<bool, 256> string_stop = [] {
     std::array<bool, 256> t{};
     for (int c = 0; c < 0x20; ++c) t[c] = true;
+    for (int c = 0x80; c < 0x100; ++c) t[c] = true;
     t['"'] = true;
     t['\\'] = true;
     return t;
 }();
+
+// Marks the high bit of each byte of `w` (read little-endian) that is one of
+// `string_stop`. A borrow can mark a byte above a marked one by mistake, but
+// never one below, so the lowest mark is always exact.
+constexpr std::uint64_t stop_bytes(std::uint64_t w) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    auto zero_bytes = [](std::uint64_t x) { return (x - ones) & ~x & high; };
+    std::uint64_t below_space = (w - ones * 0x20) & ~w & high;
+    return below_space | zero_bytes(w ^ (ones * '"')) | zero_bytes(w ^ (ones * '\\')) | (w & high);
+}
+
+// The length of the well-formed UTF-8 sequence that starts with the
+// non-ASCII byte at s[0], or 0 when there is none (a stray continuation
+// byte, an overlong form, a surrogate, a code point above U+10FFFF, or a
+// sequence cut short).
+std::size_t utf8_sequence_length(std::string_view s) {
+    auto b = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    auto lead = b(0);
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xbf;  // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        len = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        len = 3;
+        if (lead == 0xe0) lo = 0xa0;
+        if (lead == 0xed) hi = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        len = 4;
+        if (lead == 0xf0) lo = 0x90;
+        if (lead == 0xf4) hi = 0x8f;
+    } else {
+        return 0;
+    }
+    if (b(1) < lo || b(1) > hi) return 0;
+    for (std::size_t k = 2; k < len; ++k)
+        if (b(k) < 0x80 || b(k) > 0xbf) return 0;
+    return len;
+}
 
 int hex_value(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -49,46 +90,20 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-bool valid_utf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        // Eight ASCII bytes at a time where possible.
-        if (end - p >= 8) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, p, 8);
-            if ((chunk & 0x8080808080808080ull) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        unsigned char b = *p;
-        if (b < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t len;
-        char32_t min;
-        char32_t c;
-        if ((b & 0xe0) == 0xc0) {
-            len = 2, min = 0x80, c = b & 0x1f;
-        } else if ((b & 0xf0) == 0xe0) {
-            len = 3, min = 0x800, c = b & 0x0f;
-        } else if ((b & 0xf8) == 0xf0) {
-            len = 4, min = 0x10000, c = b & 0x07;
-        } else {
-            return false;
-        }
-        if (static_cast<std::size_t>(end - p) < len) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((p[k] & 0xc0) != 0x80) return false;
-            c = (c << 6) | (p[k] & 0x3f);
-        }
-        if (c < min || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return false;
-        p += len;
-    }
-    return true;
-}
+// Cuts a scratch stack back to where a container's items began, when the
+// container is done or has failed.
+template <class T>
+class StackMark {
+public:
+    StackMark(std::vector<T>& stack, std::size_t base) : stack_(stack), base_(base) {}
+    StackMark(const StackMark&) = delete;
+    StackMark& operator=(const StackMark&) = delete;
+    ~StackMark() { stack_.resize(base_); }
+
+private:
+    std::vector<T>& stack_;
+    std::size_t base_;
+};
 
 }  // namespace
 
@@ -212,6 +227,23 @@ std::expected<void, Error> Reader::leave_object() {
     return std::unexpected(error_after_peek(msg::trailing_characters));
 }
 
+Error Reader::place_at_close(Error e) {
+    if (e.position) return e;
+    peek_token();
+    e.position = position_of(std::min(pos_ + 1, text_.size()));
+    return e;
+}
+
+Error Reader::invalid_type_here(std::string_view expected) {
+    auto p = peek_token();
+    if (!p) return error_after_peek(msg::eof_value);
+    if (*p == '[') return place(invalid_type(Value(Array{}), expected));
+    if (*p == '{') return place(invalid_type(Value(Object{}), expected));
+    auto met = value();
+    if (!met) return std::move(met.error());
+    return place(invalid_type(*met, expected));
+}
+
 std::expected<void, Error> Reader::finish() {
     if (peek_token()) return std::unexpected(error_after_peek(msg::trailing_characters));
     return {};
@@ -246,53 +278,81 @@ std::expected<std::uint16_t, Error> Reader::hex_escape() {
     return n;
 }
 
-std::expected<void, Error> Reader::parse_string_into(std::string& out) {
-    bool raw_bytes_checked = true;  // whether `out` holds only validated bytes
-    for (;;) {
-        std::size_t run = pos_;
-        while (pos_ < text_.size() && !string_stop[static_cast<unsigned char>(text_[pos_])]) ++pos_;
-        if (pos_ > run) {
-            out.append(text_.data() + run, pos_ - run);
-            raw_bytes_checked = false;
-        }
-        if (pos_ == text_.size()) return std::unexpected(error_here(msg::eof_string));
-        auto c = static_cast<unsigned char>(text_[pos_++]);
-        if (c == '"') break;
-        if (c != '\\') return std::unexpected(error_here(msg::control_character));
-        if (pos_ == text_.size()) return std::unexpected(error_here(msg::eof_string));
-        switch (text_[pos_++]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-            auto n1 = hex_escape();
-            if (!n1) return std::unexpected(std::move(n1.error()));
-            char32_t c32 = *n1;
-            if (*n1 >= 0xdc00 && *n1 <= 0xdfff) return std::unexpected(error_here(msg::lone_surrogate));
-            if (*n1 >= 0xd800 && *n1 <= 0xdbff) {
-                for (char expected : {'\\', 'u'}) {
-                    if (pos_ == text_.size()) return std::unexpected(error_here(msg::eof_string));
-                    if (text_[pos_] != expected) return std::unexpected(error_here(msg::unexpected_end_of_hex));
-                    ++pos_;
-                }
-                auto n2 = hex_escape();
-                if (!n2) return std::unexpected(std::move(n2.error()));
-                if (*n2 < 0xdc00 || *n2 > 0xdfff) return std::unexpected(error_here(msg::lone_surrogate));
-                c32 = ((static_cast<char32_t>(*n1 - 0xd800) << 10) | (*n2 - 0xdc00)) + 0x10000;
+void Reader::skip_plain_string_bytes() noexcept {
+    // A local cursor lets the compiler keep it in a register.
+    const char* data = text_.data();
+    std::size_t i = pos_;
+    const std::size_t size = text_.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        for (std::uint64_t word; i + 8 <= size; i += 8) {
+            std::memcpy(&word, data + i, 8);
+            if (std::uint64_t stops = stop_bytes(word)) {
+                pos_ = i + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+                return;
             }
-            append_utf8(out, c32);
-            break;
-        }
-        default:
-            return std::unexpected(error_here(msg::invalid_escape));
         }
     }
-    if (!raw_bytes_checked && !valid_utf8(out)) return std::unexpected(error_here(msg::invalid_unicode));
+    while (i < size && !string_stop[static_cast<unsigned char>(data[i])]) ++i;
+    pos_ = i;
+}
+
+std::expected<void, Error> Reader::parse_string_into(std::string& out) {
+    // A malformed UTF-8 sequence is reported only once the string has been
+    // read whole, so a later fault in the same string (a bad escape, a
+    // control character, the end of the text) takes precedence.
+    bool well_formed = true;
+    std::size_t run = pos_;  // the first byte not yet copied to `out`
+    for (;;) {
+        skip_plain_string_bytes();
+        if (pos_ == text_.size()) return std::unexpected(error_here(msg::eof_string));
+        auto c = static_cast<unsigned char>(text_[pos_]);
+        if (c >= 0x80) {
+            std::size_t len = utf8_sequence_length(text_.substr(pos_));
+            if (len == 0) well_formed = false;
+            pos_ += len == 0 ? 1 : len;
+            continue;
+        }
+        out.append(text_.data() + run, pos_ - run);
+        ++pos_;
+        if (c == '"') break;
+        if (c != '\\') return std::unexpected(error_here(msg::control_character));
+        if (auto r = parse_escape(out); !r) return r;
+        run = pos_;
+    }
+    if (!well_formed) return std::unexpected(error_here(msg::invalid_unicode));
+    return {};
+}
+
+std::expected<void, Error> Reader::parse_escape(std::string& out) {
+    if (pos_ == text_.size()) return std::unexpected(error_here(msg::eof_string));
+    switch (text_[pos_++]) {
+    case '"': out += '"'; return {};
+    case '\\': out += '\\'; return {};
+    case '/': out += '/'; return {};
+    case 'b': out += '\b'; return {};
+    case 'f': out += '\f'; return {};
+    case 'n': out += '\n'; return {};
+    case 'r': out += '\r'; return {};
+    case 't': out += '\t'; return {};
+    case 'u': break;
+    default: return std::unexpected(error_here(msg::invalid_escape));
+    }
+    auto first = hex_escape();
+    if (!first) return std::unexpected(std::move(first.error()));
+    char32_t c = *first;
+    if (c >= 0xdc00 && c <= 0xdfff) return std::unexpected(error_here(msg::lone_surrogate));
+    if (c >= 0xd800 && c <= 0xdbff) {
+        // A leading surrogate must be followed at once by an escaped trailing one.
+        for (char expected : {'\\', 'u'}) {
+            if (pos_ == text_.size()) return std::unexpected(error_here(msg::eof_string));
+            if (text_[pos_++] != expected) return std::unexpected(error_here(msg::unexpected_end_of_hex));
+        }
+        auto second = hex_escape();
+        if (!second) return std::unexpected(std::move(second.error()));
+        if (*second < 0xdc00 || *second > 0xdfff) return std::unexpected(error_here(msg::lone_surrogate));
+        c = ((c - 0xd800) << 10 | (*second - 0xdc00)) + 0x10000;
+    }
+    append_utf8(out, c);
     return {};
 }
 
@@ -385,21 +445,26 @@ std::expected<Value, Error> Reader::value() {
     }
     case '[': {
         if (auto r = enter_array(); !r) return std::unexpected(std::move(r.error()));
-        Array elements;
+        // Elements wait on a stack shared by all levels, so the array is
+        // allocated once, at its final size.
+        std::size_t base = element_stack_.size();
+        StackMark mark(element_stack_, base);
         for (bool first = true;; first = false) {
             auto more = next_element(first);
             if (!more) return std::unexpected(std::move(more.error()));
             if (!*more) break;
             auto v = value();
             if (!v) return v;
-            elements.push_back(std::move(*v));
+            element_stack_.push_back(std::move(*v));
         }
         if (auto r = leave_array(); !r) return std::unexpected(std::move(r.error()));
-        return Value(std::move(elements));
+        return Value(Array(std::make_move_iterator(element_stack_.begin() + static_cast<std::ptrdiff_t>(base)),
+                           std::make_move_iterator(element_stack_.end())));
     }
     case '{': {
         if (auto r = enter_object(); !r) return std::unexpected(std::move(r.error()));
-        std::vector<Member> members;
+        std::size_t base = member_stack_.size();
+        StackMark mark(member_stack_, base);
         for (bool first = true;; first = false) {
             auto key = next_key(first);
             if (!key) return std::unexpected(std::move(key.error()));
@@ -407,10 +472,10 @@ std::expected<Value, Error> Reader::value() {
             if (auto r = colon(); !r) return std::unexpected(std::move(r.error()));
             auto v = value();
             if (!v) return v;
-            members.push_back(Member{std::move(**key), std::move(*v)});
+            member_stack_.push_back(Member{std::move(**key), std::move(*v)});
         }
         if (auto r = leave_object(); !r) return std::unexpected(std::move(r.error()));
-        return Value(make_object(std::move(members)));
+        return Value(detail::make_object_from(std::span(member_stack_).subspan(base)));
     }
     default:
         if (*p == '-' || is_digit(*p)) return parse_number();

@@ -1,14 +1,12 @@
 #include "json/value.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace json {
 
 Value::Value(const Value&) = default;
-Value::Value(Value&&) noexcept = default;
 Value& Value::operator=(const Value&) = default;
-Value& Value::operator=(Value&&) noexcept = default;
-Value::~Value() = default;
 
 double Value::to_double() const {
     switch (kind()) {
@@ -27,7 +25,7 @@ namespace {
 template <class Obj>
 auto find_in(Obj& object, std::string_view key) -> decltype(&object.front().value) {
     auto it = std::lower_bound(object.begin(), object.end(), key,
-                               [](const Member& m, std::string_view k) { return m.key < k; });
+                               [](const Member& m, std::string_view k) { return m.key.compare(k) < 0; });
     if (it == object.end() || it->key != key) return nullptr;
     return &it->value;
 }
@@ -45,12 +43,15 @@ Value* Value::find(std::string_view key) {
 
 bool operator==(const Value& a, const Value& b) { return a.storage_ == b.storage_; }
 
-Object make_object(std::vector<Member> members) {
+namespace {
+
+// Sorts by key, keeping equal keys in their order of arrival, then moves the
+// last member of each key to the front; gives the number of members kept.
+std::size_t sort_members(std::span<Member> members) {
     auto by_key = [](const Member& x, const Member& y) { return x.key < y.key; };
     // Replies usually list their members in order already; keep that case cheap.
     if (!std::is_sorted(members.begin(), members.end(), by_key))
         std::stable_sort(members.begin(), members.end(), by_key);
-    // Keep the last of each run of equal keys.
     auto out = members.begin();
     for (auto it = members.begin(); it != members.end(); ++it) {
         auto next = std::next(it);
@@ -58,8 +59,19 @@ Object make_object(std::vector<Member> members) {
         if (out != it) *out = std::move(*it);
         ++out;
     }
-    members.erase(out, members.end());
+    return static_cast<std::size_t>(out - members.begin());
+}
+
+}  // namespace
+
+Object make_object(std::vector<Member> members) {
+    members.resize(sort_members(members));
     return members;
+}
+
+Object detail::make_object_from(std::span<Member> members) {
+    auto kept = members.first(sort_members(members));
+    return Object(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
 }
 
 }  // namespace json

@@ -1,8 +1,10 @@
 #include "json/writer.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace json {
@@ -24,25 +26,45 @@ constexpr std::array<char, 256> escape_table = [] {
     return t;
 }();
 
+// The index of the first byte at or after `i` that must be escaped, or the
+// size of `s`. Texts are mostly plain, so eight bytes are tested at a time;
+// a borrow can mark a byte above a marked one, never one below, so the lowest
+// mark is exact.
+std::size_t next_escaped_byte(std::string_view s, std::size_t i) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101ull;
+        constexpr std::uint64_t high = 0x8080808080808080ull;
+        auto zero_bytes = [](std::uint64_t x) { return (x - ones) & ~x & high; };
+        for (std::uint64_t w; i + 8 <= s.size(); i += 8) {
+            std::memcpy(&w, s.data() + i, 8);
+            std::uint64_t marks = ((w - ones * 0x20) & ~w & high) | zero_bytes(w ^ (ones * '"')) |
+                                  zero_bytes(w ^ (ones * '\\'));
+            if (marks) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+        }
+    }
+    while (i < s.size() && escape_table[static_cast<unsigned char>(s[i])] == 0) ++i;
+    return i;
+}
+
 }  // namespace
 
 void append_quoted(std::string& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
     std::size_t run = 0;  // start of the bytes not yet copied
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    for (std::size_t i = 0;; ++i) {
+        i = next_escaped_byte(s, i);
+        if (i == s.size()) break;
         char e = escape_table[static_cast<unsigned char>(s[i])];
-        if (e == 0) continue;
         out.append(s.data() + run, i - run);
         run = i + 1;
-        out += '\\';
         if (e == 'u') {
             auto c = static_cast<unsigned char>(s[i]);
-            out += "u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xf];
+            const char seq[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xf]};
+            out.append(seq, sizeof seq);
         } else {
-            out += e;
+            const char seq[] = {'\\', e};
+            out.append(seq, sizeof seq);
         }
     }
     out.append(s.data() + run, s.size() - run);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/error.hpp"
 #include "json/value.hpp"
@@ -25,7 +26,11 @@ std::expected<Value, Error> parse(std::string_view text);
 // of the text at the end, and a fault in a value just after the last byte read.
 class Reader {
 public:
+    // The reader borrows its text, which must outlive it; a temporary
+    // string is refused for that reason.
     explicit Reader(std::string_view text) noexcept : text_(text) {}
+    explicit Reader(const char* text) noexcept : text_(text) {}
+    explicit Reader(std::string&&) = delete;
 
     // Skips white space and returns the next byte without consuming it.
     std::optional<unsigned char> peek_token();
@@ -34,11 +39,14 @@ public:
 
     // Reads one whole value at the cursor (after white space).
     std::expected<Value, Error> value();
-    // Reads a string whose opening quote is the next token.
+    // Reads a string whose opening quote is at the cursor, as `peek_token`
+    // left it.
     std::expected<std::string, Error> string();
 
-    // Containers. `enter_*` consumes the opening bracket and counts a level of
-    // depth; `leave_*` checks the closing bracket and gives the level back.
+    // Containers. `enter_*` consumes the opening bracket at the cursor (as
+    // `peek_token` left it) and counts a level of depth, refusing the 128th
+    // before the bracket is consumed; `leave_*` checks the closing bracket and
+    // gives the level back.
     std::expected<void, Error> enter_array();
     std::expected<void, Error> enter_object();
     // Whether another element follows; consumes the separating comma.
@@ -52,6 +60,19 @@ public:
     // gets "trailing characters" (or "trailing comma") here.
     std::expected<void, Error> leave_array();
     std::expected<void, Error> leave_object();
+
+    // Places a fault of a container as a whole, such as a missing or repeated
+    // member or too few elements. Such a fault is found while looking for the
+    // closing bracket, so it stands just after the next byte past white space
+    // (the bracket itself, for a missing member). Errors that already carry a
+    // position are returned unchanged.
+    Error place_at_close(Error e);
+
+    // The error for a value of the wrong type at the cursor. A scalar is read
+    // so that it can be described, and the error stands just after it; an
+    // array or object is described without being entered, so the error
+    // stands before its bracket. A malformed scalar gives its own error.
+    Error invalid_type_here(std::string_view expected);
 
     // After the top value: only white space may follow.
     std::expected<void, Error> finish();
@@ -71,11 +92,16 @@ private:
     std::expected<Value, Error> parse_number();
     std::expected<void, Error> parse_ident(std::string_view rest);
     std::expected<void, Error> parse_string_into(std::string& out);
+    std::expected<void, Error> parse_escape(std::string& out);
+    void skip_plain_string_bytes() noexcept;
     std::expected<std::uint16_t, Error> hex_escape();
 
     std::string_view text_;
     std::size_t pos_ = 0;
     int depth_left_ = max_depth + 1;
+    // Items of the containers being read by `value`, innermost last.
+    std::vector<Value> element_stack_;
+    std::vector<Member> member_stack_;
 };
 
 }  // namespace json

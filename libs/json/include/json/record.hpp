@@ -223,6 +223,18 @@ void write_member(std::string_view name, const M& member, Writer& w) {
     }
 }
 
+// Calls fn(field, index) for each field in declaration order until it
+// returns false.
+template <class Fields, class Fn>
+void visit_fields(const Fields& fields, Fn&& fn) {
+    std::apply(
+        [&](const auto&... f) {
+            std::size_t index = 0;
+            (void)(fn(f, index++) && ...);
+        },
+        fields);
+}
+
 std::string struct_expectation(std::string_view name);
 std::string struct_length_expectation(std::string_view name, std::size_t fields);
 inline constexpr std::string_view fewer_elements = "fewer elements in array";
@@ -261,48 +273,35 @@ private:
         std::bitset<64> seen;
         for (Member& m : members) {
             std::expected<void, Error> r;
-            std::size_t index = 0;
-            bool matched = false;
-            std::apply(
-                [&](const auto&... f) {
-                    ((matched || (f.name == m.key
-                                      ? (matched = true, seen.set(index),
-                                         r = detail::read_member(out.*(f.member), std::move(m.value)), true)
-                                      : (++index, false))),
-                     ...);
-                },
-                fields);
+            detail::visit_fields(fields, [&](const auto& f, std::size_t i) {
+                if (f.name != m.key) return true;
+                seen.set(i);
+                r = detail::read_member(out.*(f.member), std::move(m.value));
+                return false;
+            });
             if (!r) return std::unexpected(std::move(r.error()));
         }
         std::optional<Error> missing;
-        std::size_t index = 0;
-        std::apply(
-            [&](const auto&... f) {
-                ((!missing && detail::Presence<std::remove_cvref_t<decltype(out.*(f.member))>>::required &&
-                          !seen.test(index)
-                      ? (void)(missing = missing_field(f.name))
-                      : (void)0,
-                  ++index),
-                 ...);
-            },
-            fields);
+        detail::visit_fields(fields, [&](const auto& f, std::size_t i) {
+            using M = std::remove_cvref_t<decltype(out.*(f.member))>;
+            if (!detail::Presence<M>::required || seen.test(i)) return true;
+            missing = missing_field(f.name);
+            return false;
+        });
         if (missing) return std::unexpected(std::move(*missing));
         return out;
     }
 
+    // Elements are read by position; an element that fails ends the reading
+    // before the length is judged.
     static std::expected<T, Error> read_array(Array&& elements) {
         T out{};
         std::expected<void, Error> r;
-        std::size_t index = 0;
-        std::apply(
-            [&](const auto&... f) {
-                ((r && index < elements.size()
-                      ? (void)(r = detail::read_member(out.*(f.member), std::move(elements[index])))
-                      : (void)0,
-                  ++index),
-                 ...);
-            },
-            fields);
+        detail::visit_fields(fields, [&](const auto& f, std::size_t i) {
+            if (i >= elements.size()) return false;
+            r = detail::read_member(out.*(f.member), std::move(elements[i]));
+            return r.has_value();
+        });
         if (!r) return std::unexpected(std::move(r.error()));
         if (elements.size() < field_count)
             return std::unexpected(

@@ -5,8 +5,10 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -43,29 +45,23 @@ class Value {
 public:
     using Storage = std::variant<Null, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object>;
 
-    Value() noexcept = default;
-    Value(Null) noexcept {}
-    Value(std::nullptr_t) noexcept {}
-    Value(bool b) noexcept : storage_(b) {}
+    // Defined below `Member`: building the storage needs every alternative
+    // complete, and an object's members hold values themselves.
+    Value() noexcept;
+    Value(Null) noexcept;
+    Value(std::nullptr_t) noexcept;
+    Value(bool b) noexcept;
     // Integers settle into the unsigned kind when they are not negative, so a
     // value's kind never depends on the C++ type it was built from.
     template <std::integral I>
         requires(!std::same_as<I, bool>)
-    Value(I i) noexcept {
-        if constexpr (std::is_signed_v<I>) {
-            if (i < 0) {
-                storage_.emplace<std::int64_t>(i);
-                return;
-            }
-        }
-        storage_.emplace<std::uint64_t>(static_cast<std::uint64_t>(i));
-    }
-    Value(double d) noexcept : storage_(d) {}
-    Value(std::string s) noexcept : storage_(std::move(s)) {}
-    Value(std::string_view s) : storage_(std::string(s)) {}
-    Value(const char* s) : storage_(std::string(s)) {}
-    Value(Array a) noexcept : storage_(std::move(a)) {}
-    Value(Object o) noexcept : storage_(std::move(o)) {}
+    Value(I i) noexcept;
+    Value(double d) noexcept;
+    Value(std::string s) noexcept;
+    Value(std::string_view s);
+    Value(const char* s);
+    Value(Array a) noexcept;
+    Value(Object o) noexcept;
 
     Value(const Value&);
     Value(Value&&) noexcept;
@@ -113,8 +109,42 @@ struct Member {
     friend bool operator==(const Member&, const Member&) = default;
 };
 
+inline Value::Value() noexcept = default;
+inline Value::Value(Null) noexcept {}
+inline Value::Value(std::nullptr_t) noexcept {}
+inline Value::Value(bool b) noexcept : storage_(b) {}
+template <std::integral I>
+    requires(!std::same_as<I, bool>)
+inline Value::Value(I i) noexcept {
+    if constexpr (std::is_signed_v<I>) {
+        if (i < 0) {
+            storage_.emplace<std::int64_t>(i);
+            return;
+        }
+    }
+    storage_.emplace<std::uint64_t>(static_cast<std::uint64_t>(i));
+}
+inline Value::Value(double d) noexcept : storage_(d) {}
+inline Value::Value(std::string s) noexcept : storage_(std::move(s)) {}
+inline Value::Value(std::string_view s) : storage_(std::string(s)) {}
+inline Value::Value(const char* s) : storage_(std::string(s)) {}
+inline Value::Value(Array a) noexcept : storage_(std::move(a)) {}
+inline Value::Value(Object o) noexcept : storage_(std::move(o)) {}
+
+// Moving and destroying happen once per element whenever an array or object
+// grows, so they are inline too.
+inline Value::Value(Value&&) noexcept = default;
+inline Value& Value::operator=(Value&&) noexcept = default;
+inline Value::~Value() = default;
+
 // Sorts members into ascending byte order of their keys; where a key repeats,
 // the member that came last wins.
 Object make_object(std::vector<Member> members);
+
+namespace detail {
+// `make_object` for members held elsewhere: sorts them in place and moves
+// them out into an object of the exact size.
+Object make_object_from(std::span<Member> members);
+}  // namespace detail
 
 }  // namespace json
