@@ -1,5 +1,6 @@
 // The entry point: one single-threaded Asio runtime running the main body,
 // whose result becomes the exit status.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -52,6 +53,10 @@ boost::asio::awaitable<RunResult> main_body(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that closes its end early (`zelk_brevan workspace list | head -c1`)
+    // shows up as EPIPE from the write, which the run handles, instead of a
+    // signal that kills the process.
+    std::signal(SIGPIPE, SIG_IGN);
     std::optional<boost::asio::io_context> runtime;
     try {
         runtime.emplace(1);

@@ -7,9 +7,9 @@
 namespace zelk_brevan {
 
 struct ServiceFlags {
-    std::string auth_mode;            // --auth-mode, unchanged (possibly empty)
-    std::optional<std::string> dist;  // --dist, when given
-    bool seed_dev_users = false;      // --seed-dev-users
+    std::string auth_mode{};            // --auth-mode, unchanged (possibly empty)
+    std::optional<std::string> dist{};  // --dist, when given
+    bool seed_dev_users = false;        // --seed-dev-users
 
     bool operator==(const ServiceFlags&) const = default;
 };

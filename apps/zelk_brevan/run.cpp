@@ -1,0 +1,18 @@
+// The run of an API subcommand: connect, then the command's one call.
+#include <utility>
+
+#include "zelk_brevan/app.hpp"
+#include "zelk_brevan/dispatch.hpp"
+#include "zelk_brevan_sdk/client.hpp"
+
+namespace zelk_brevan {
+
+boost::asio::awaitable<RunResult> run_subcommand(Cli& cli) {
+    // Connecting comes before the command is looked at, so every subcommand
+    // fails the same way when no server listens on the socket.
+    auto client = co_await zelk_brevan_sdk::ZelkBrevanClient::connect_socket(cli.socket);
+    if (!client) co_return std::unexpected(zelk_proc_sdk::Error(client.error().text()));
+    co_return co_await dispatch(*client, std::move(*cli.command));
+}
+
+}  // namespace zelk_brevan

@@ -1,0 +1,60 @@
+// The built zelk_brevan against a scripted server in the test process: the
+// pieces that the end-to-end tables of the API subcommands share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/fake_server.hpp"
+#include "support/process.hpp"
+
+namespace zelk_api_run {
+
+// The request body the program must send: the envelope of its one call,
+// always with id 1.
+inline std::string request(const std::string& method, const std::string& params) {
+    return R"({"jsonrpc":"2.0","method":")" + method + R"(","params":)" + params + R"(,"id":1})";
+}
+
+// A successful reply carrying `result` (any JSON text).
+inline zelk_test::Reply result(const std::string& result_json) {
+    return zelk_test::Reply::json(R"({"jsonrpc":"2.0","id":1,"result":)" + result_json + "}");
+}
+
+inline std::string show(const std::vector<std::string>& args) {
+    std::string out = "zelk_brevan";
+    for (const std::string& a : args) out += " [" + a + "]";
+    return out;
+}
+
+// Runs the program with `--socket <socket>` before `args`, with an
+// environment that leads nowhere else.
+inline zelk_test::ProcessResult run_on(const std::filesystem::path& socket, const std::vector<std::string>& args) {
+    zelk_test::Invocation inv;
+    inv.program = ZELK_BREVAN_BIN;
+    inv.args = {"--socket", socket.string()};
+    inv.args.insert(inv.args.end(), args.begin(), args.end());
+    inv.env = {{"ZELK_SOCKET_DIR", "/nonexistent-zelk-test/sockets"},
+               {"HOME", "/nonexistent-zelk-test/home"},
+               {"ZELK_PROC_SOCKET", "/nonexistent-zelk-test/zelk_proc.sock"}};
+    inv.timeout = std::chrono::seconds(20);
+    zelk_test::ProcessResult r = zelk_test::run_process(inv);
+    EXPECT_FALSE(r.timed_out) << show(args);
+    return r;
+}
+
+// A fresh server per case, so that each sees exactly one run.
+class ApiRun : public ::testing::Test {
+protected:
+    std::filesystem::path next_socket() { return dir_.path() / ("rpc" + std::to_string(++sockets_) + ".sock"); }
+
+private:
+    zelk_test::TempDir dir_;
+    int sockets_ = 0;
+};
+
+}  // namespace zelk_api_run

@@ -1,0 +1,258 @@
+// How a subcommand run ends when something goes wrong: a failed call, a
+// socket that cannot be reached, standard output that cannot be written.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api_run.hpp"
+
+extern char** environ;
+
+namespace {
+
+using zelk_api_run::ApiRun;
+using zelk_api_run::result;
+using zelk_api_run::run_on;
+using zelk_api_run::show;
+
+class RunFailure : public ApiRun {};
+
+// A failed call prints nothing and reports the transport's text as the one
+// line "Error: ...", with no context and no "Caused by".
+TEST_F(RunFailure, ErrorsOfTheCallAreOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        zelk_test::Reply reply;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{"health"}, zelk_test::Reply::json(R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"Method not found"}})"),
+         "Error: RPC error -32601: Method not found\n"},
+        // Data as compact JSON, keys sorted.
+        {{"workspace", "list"},
+         zelk_test::Reply::json(R"({"jsonrpc":"2.0","id":1,"error":{"code":-5,"message":"Busy","data":{"z":[1, 2],"a":"x"}}})"),
+         "Error: RPC error -5: Busy (data: {\"a\":\"x\",\"z\":[1,2]})\n"},
+        // An error member wins over a result.
+        {{"user", "get", "--id", "1"},
+         zelk_test::Reply::json(R"({"jsonrpc":"2.0","id":1,"result":{"id":1},"error":{"code":7,"message":"no"}})"),
+         "Error: RPC error 7: no\n"},
+        {{"health"}, result("null"), "Error: Invalid response: Response contains neither result nor error\n"},
+        {{"workspace", "delete", "--id", "1"}, zelk_test::Reply::json(R"({"jsonrpc":"2.0","id":1})"),
+         "Error: Invalid response: Response contains neither result nor error\n"},
+        // discover takes any result but null.
+        {{"discover"}, result("null"), "Error: Invalid response: Response contains neither result nor error\n"},
+        // Results that do not fit the record or the list.
+        {{"health"}, result(R"("up")"),
+         "Error: Deserialization error: Failed to deserialize result: invalid type: string \"up\", expected struct "
+         "RpcHealthOutput\n"},
+        {{"metrics"}, result(R"({"users":1.5})"),
+         "Error: Deserialization error: Failed to deserialize result: invalid type: floating point `1.5`, expected "
+         "i64\n"},
+        {{"metrics"}, result(R"({"users":9223372036854775808})"),
+         "Error: Deserialization error: Failed to deserialize result: invalid value: integer `9223372036854775808`, "
+         "expected i64\n"},
+        {{"workspace", "list"}, result("{}"),
+         "Error: Deserialization error: Failed to deserialize result: invalid type: map, expected a sequence\n"},
+        {{"channel", "members", "--channel-id", "1"}, result(R"({"members":[]})"),
+         "Error: Deserialization error: Failed to deserialize result: invalid type: map, expected a sequence\n"},
+        {{"group", "list", "--workspace-id", "1"}, result(R"([{"id":1},5])"),
+         "Error: Deserialization error: Failed to deserialize result: invalid type: integer `5`, expected struct "
+         "Group\n"},
+        // The status, the path and the body of a reply outside 2xx.
+        {{"health"}, zelk_test::Reply::json("upstream down", 503),
+         "Error: Transport error: HTTP 503 Service Unavailable from /rpc: upstream down\n"},
+        {{"health"}, zelk_test::Reply::json("<html>"),
+         "Error: Deserialization error: Failed to parse response: expected value at line 1 column 1\n"},
+    };
+    for (const Case& c : cases) {
+        auto socket = next_socket();
+        zelk_test::FakeServer server(socket);
+        server.push(c.reply);
+        zelk_test::ProcessResult r = run_on(socket, c.args);
+        EXPECT_EQ(server.requests().size(), 1u) << show(c.args);
+        EXPECT_EQ(r.out, "") << show(c.args);
+        EXPECT_EQ(r.err, c.err) << show(c.args);
+        EXPECT_EQ(r.status, 1) << show(c.args);
+    }
+}
+
+// The --socket text is used as typed, in the connect and in the message.
+TEST_F(RunFailure, SocketPathAsTyped) {
+    const std::string too_long = "/tmp/" + std::string(120, 's') + ".sock";
+    struct Case {
+        std::string socket;
+        std::string cause;
+    };
+    const std::vector<Case> cases{
+        {"no-such-dir/rpc.sock", "No such file or directory (os error 2)"},
+        // Longer than a Unix socket address holds.
+        {too_long, "File name too long (os error 36)"},
+        // A file that is not a socket.
+        {"/dev/null", "Connection refused (os error 111)"},
+    };
+    for (const Case& c : cases) {
+        zelk_test::ProcessResult r = run_on(c.socket, {"health"});
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "Error: Connection error: Failed to connect to " + c.socket + ": " + c.cause + "\n");
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+// --- Standard output that cannot be written.
+
+struct Fd {
+    int fd = -1;
+    ~Fd() { reset(); }
+    void reset() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+// Starts the program with standard output on `out_fd` and standard error in
+// `err_path`. SIGPIPE is reset to its default in the child, so the test
+// sees what the program itself does about it.
+pid_t spawn(const std::filesystem::path& socket, std::vector<std::string> args, int out_fd,
+            const std::filesystem::path& err_path) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
+    args.insert(args.begin(), {ZELK_BREVAN_BIN, "--socket", socket.string()});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, ZELK_BREVAN_BIN, &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) throw std::system_error(rc, std::generic_category(), "posix_spawn");
+    return pid;
+}
+
+// The exit status, or 128 + the signal that ended the child. A child that
+// has not ended within 20 s is killed and counts as a failure.
+int wait_for(pid_t pid) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int raw = 0;
+    while (::waitpid(pid, &raw, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &raw, 0);
+            ADD_FAILURE() << "the program hung";
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw);
+}
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A result that prints to far more than a pipe holds.
+std::string large_workspace_list() {
+    const std::string element = R"({"name":")" + std::string(100, 'x') + "\"}";
+    std::string out = "[" + element;
+    for (int i = 1; i < 2000; ++i) {
+        out += ',';
+        out += element;
+    }
+    out += ']';
+    return out;
+}
+
+// `zelk_brevan ... | head -c N`: a reader that goes away before the result is
+// written, or after its first byte, ends the run quietly and successfully;
+// the program is neither killed by SIGPIPE nor left hanging.
+TEST_F(RunFailure, ReaderThatClosesEarlyEndsTheRunQuietly) {
+    struct Case {
+        const char* what;
+        bool close_before_reply;  // else: read one byte, then close
+        std::string result;
+    };
+    const std::vector<Case> cases{
+        {"closed before anything is written", true, "[]"},
+        {"closed after the first byte of a large result", false, large_workspace_list()},
+    };
+    for (const Case& c : cases) {
+        auto socket = next_socket();
+        zelk_test::FakeServer server(socket);
+        std::promise<void> reader_gone;
+        std::shared_future<void> gone = reader_gone.get_future().share();
+        const bool gated = c.close_before_reply;
+        server.set_handler([gone, gated, body = c.result](const zelk_test::Request&) {
+            // The reply waits until the reader has closed, so the write is
+            // sure to meet a pipe without a reader.
+            if (gated) gone.wait();
+            return result(body);
+        });
+
+        std::array<int, 2> fds{};
+        ASSERT_EQ(::pipe2(fds.data(), O_CLOEXEC), 0);
+        Fd read_end{fds[0]}, write_end{fds[1]};
+        auto err_path = next_socket().replace_extension(".err");
+        pid_t pid = spawn(socket, {"workspace", "list"}, write_end.fd, err_path);
+        write_end.reset();
+
+        std::string first;
+        if (!c.close_before_reply) {
+            char byte = 0;
+            if (::read(read_end.fd, &byte, 1) == 1) first.push_back(byte);
+        }
+        read_end.reset();
+        reader_gone.set_value();
+
+        int status = wait_for(pid);
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_EQ(read_file(err_path), "") << c.what;
+        if (!c.close_before_reply) {
+            EXPECT_EQ(first, "[") << c.what;
+        }
+    }
+}
+
+// Output that is lost for any other reason is an error, not a success.
+TEST_F(RunFailure, OutputThatCannotBeWrittenIsAnError) {
+    auto socket = next_socket();
+    zelk_test::FakeServer server(socket);
+    server.push(result(R"({"status":"ok"})"));
+
+    Fd full{::open("/dev/full", O_WRONLY | O_CLOEXEC)};
+    if (full.fd < 0) GTEST_SKIP() << "/dev/full is not available";
+    auto err_path = next_socket().replace_extension(".err");
+    int status = wait_for(spawn(socket, {"health"}, full.fd, err_path));
+
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(read_file(err_path), "Error: Failed to write to standard output: No space left on device (os error 28)\n");
+}
+
+}  // namespace
