@@ -1,6 +1,8 @@
 // A scripted HTTP/1.1 server on a Unix-domain socket, for tests. It runs on a
 // thread of its own, answers each request with the next scripted reply (or a
 // handler), and records every connection with the exact bytes it received.
+// The same server can listen on a loopback TCP port instead, for clients
+// that take a URL.
 #pragma once
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +50,7 @@ struct Reply {
         CloseWithoutReply,  // read the request, then close without a byte
         Hang,             // read the request, never answer (until the server stops)
         Raw,              // send `body` as the whole raw reply, then close
+        RawThenHang,      // send `body` raw, then neither answer nor close
     };
 
     int status = 200;
@@ -55,6 +59,9 @@ struct Reply {
     Action action = Action::Respond;
     std::vector<std::pair<std::string, std::string>> headers;  // extra headers
     std::chrono::milliseconds delay{0};  // wait before answering
+    // Send the reply in pieces of this many bytes with a pause after each,
+    // so that the client sees it arrive in parts (0: all at once).
+    std::size_t piece_size = 0;
 
     static Reply json(std::string body, int status = 200) {
         Reply r;
@@ -69,6 +76,7 @@ struct Reply {
 struct Connection {
     std::string received;
     std::size_t requests = 0;
+    bool closed = false;  // the client has closed its end
 };
 
 class FakeServer {
@@ -77,6 +85,9 @@ public:
 
     // Listens on `socket_path` at once; serves until destroyed.
     explicit FakeServer(std::filesystem::path socket_path);
+    // Listens on a free port of 127.0.0.1 instead.
+    struct LoopbackTcp {};
+    explicit FakeServer(LoopbackTcp);
     ~FakeServer();
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
@@ -94,7 +105,10 @@ public:
     // timeout passes; gives whether they were.
     bool wait_closed(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
-    const std::filesystem::path& path() const noexcept;
+    const std::filesystem::path& path() const noexcept;  // empty for TCP
+    unsigned short port() const noexcept;                // 0 for a Unix socket
+    // "http://127.0.0.1:PORT" followed by `target`, for the TCP form.
+    std::string url(std::string_view target = "/rpc") const;
 
 private:
     struct Impl;

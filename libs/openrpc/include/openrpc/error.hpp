@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "json/error.hpp"
 #include "json/value.hpp"
 
 namespace openrpc {
@@ -35,7 +36,10 @@ public:
     static OpenRpcError transport(std::string text) { return {Kind::Transport, std::move(text)}; }
     static OpenRpcError timeout(std::string text) { return {Kind::Timeout, std::move(text)}; }
     static OpenRpcError invalid_response(std::string text) { return {Kind::InvalidResponse, std::move(text)}; }
+    // A JSON null as data is the same as no data.
     static OpenRpcError rpc_error(std::int64_t code, std::string message, std::optional<json::Value> data);
+    // Any JSON reader or writer error, position included, as a Serialization.
+    static OpenRpcError from_json_error(const json::Error& e) { return serialization(e.text()); }
 
     Kind kind() const noexcept { return kind_; }
     // The carried text of the six text kinds (empty for RpcError).
@@ -57,5 +61,9 @@ private:
     std::string text_;
     std::optional<Rpc> rpc_;
 };
+
+// A JSON value in the debug form: Null, Bool(true), Number(1.5),
+// String("a"), Array [Number(1)], Object {"k": Null}.
+std::string debug_form(const json::Value& v);
 
 }  // namespace openrpc

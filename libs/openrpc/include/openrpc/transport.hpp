@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -51,6 +53,15 @@ std::string write_request(std::string_view method, const P& params, std::uint64_
     return out;
 }
 
+// Bounds on one exchange, so that a server that never answers, or answers
+// without end, ends the call instead of hanging it or filling memory.
+struct Limits {
+    // Connecting, sending and reading the whole reply, together.
+    std::chrono::milliseconds total = std::chrono::seconds(30);
+    // The largest reply body that is accepted.
+    std::size_t max_body = std::size_t{256} * 1024 * 1024;
+};
+
 // Reads a reply envelope; gives its result value, or the error it stands for
 // (the envelope's own faults, an error member, or no result at all).
 Result<json::Value> parse_rpc_envelope(std::string_view body);
@@ -69,6 +80,10 @@ public:
     ~OpenRpcTransport();
 
     const TransportType& transport_type() const noexcept { return transport_type_; }
+
+    // The bounds of every later call (by default 30 s and 256 MiB).
+    void set_limits(Limits limits) noexcept { limits_ = limits; }
+    const Limits& limits() const noexcept { return limits_; }
 
     // One call: the next id, the envelope around `params`, the exchange, and
     // the reply's result read as R.
@@ -95,6 +110,9 @@ public:
     static boost::asio::awaitable<Result<std::string>> http_post_unix(std::string_view socket_path,
                                                                       std::string_view http_path,
                                                                       std::string_view body);
+    static boost::asio::awaitable<Result<std::string>> http_post_unix(std::string_view socket_path,
+                                                                      std::string_view http_path,
+                                                                      std::string_view body, Limits limits);
 
 private:
     OpenRpcTransport(TransportType type, std::shared_ptr<HttpClient> client);
@@ -102,10 +120,15 @@ private:
     // Sends a written envelope by the transport's kind and gives the reply
     // text (checked to be UTF-8 on the socket path).
     boost::asio::awaitable<Result<std::string>> exchange(std::string request) const;
+    boost::asio::awaitable<Result<std::string>> call_unix_http(std::string_view socket_path,
+                                                               std::string_view http_path,
+                                                               std::string_view request) const;
+    boost::asio::awaitable<Result<std::string>> call_http(std::string_view url, std::string_view request) const;
     static OpenRpcError result_error(const json::Error& e);
 
     TransportType transport_type_;
     std::shared_ptr<HttpClient> http_client_;
+    Limits limits_;
     mutable std::atomic<std::uint64_t> next_id_{1};
 };
 
