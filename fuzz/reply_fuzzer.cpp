@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the reading of JSON-RPC replies: into a generic
 // value, a described record and a list. Any input must come back as a value
 // or an error value - never a crash, a hang or a sanitizer report - and the
-// three readings must agree on everything the envelope decides.
+// three readings must agree on everything the envelope decides, and with a
+// reading of the result's generic value on everything else.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,7 @@
 #include "json/record.hpp"
 #include "json/writer.hpp"
 #include "openrpc/transport.hpp"
-#include "utf8.hpp"
+#include "json/utf8.hpp"
 
 namespace {
 
@@ -33,6 +34,7 @@ struct Job {
         return std::tuple{json::field("name", &Job::name), json::field("pid", &Job::pid), json::field("args", &Job::args),
                           json::field("running", &Job::running), json::field("load", &Job::load)};
     }
+    friend bool operator==(const Job&, const Job&) = default;
 };
 
 void check(bool holds) {
@@ -42,24 +44,32 @@ void check(bool holds) {
 bool starts_with(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 // A result of the wrong shape is the only failure the envelope cannot decide.
+// Reading straight from the reply text must agree with reading the result's
+// generic value: the same value, or the same error text.
 template <class T>
-void check_result_reading(const openrpc::Result<T>& r) {
-    if (r) return;
+void check_result_reading(const openrpc::Result<T>& r, const json::Value& result) {
+    auto from_value = json::from_value<T>(json::Value(result));
+    if (r) {
+        check(from_value && *from_value == *r);
+        return;
+    }
     check(r.error().kind() == OpenRpcError::Kind::Deserialization);
     check(starts_with(r.error().text(), "Deserialization error: Failed to deserialize result: "));
+    check(!from_value &&
+          r.error().text() == "Deserialization error: Failed to deserialize result: " + from_value.error().text());
 }
 
 void check_utf8(std::string_view body) {
-    auto fault = openrpc::utf8::first_fault(body);
-    std::string repaired = openrpc::utf8::replace_invalid(body);
-    check(!openrpc::utf8::first_fault(repaired));
+    auto fault = json::utf8::first_fault(body);
+    std::string repaired = json::utf8::lossy(body);
+    check(!json::utf8::first_fault(repaired));
     if (!fault) {
         check(repaired == body);
         return;
     }
     check(fault->valid_up_to < body.size());
-    check(!openrpc::utf8::first_fault(body.substr(0, fault->valid_up_to)));
-    (void)openrpc::utf8::describe(*fault);
+    check(!json::utf8::first_fault(body.substr(0, fault->valid_up_to)));
+    (void)json::utf8::describe(*fault);
 }
 
 }  // namespace
@@ -96,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!envelope->is_null());
     auto again = json::parse(json::to_compact(*envelope));
     check(again && *again == *envelope);
-    check_result_reading(as_record);
-    check_result_reading(as_list);
+    check_result_reading(as_record, *envelope);
+    check_result_reading(as_list, *envelope);
     return 0;
 }

@@ -5,11 +5,12 @@
 # crash, hang or sanitizer report stops the run with a non-zero status and
 # leaves the input in build/fuzz/.
 #
-#   bash fuzz/run.sh [SECONDS]
+#   bash fuzz/run.sh [SECONDS [TARGET...]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(reply_fuzzer)
+targets=(reply_fuzzer supervisor_reply_fuzzer cli_fuzzer)
+if (($# > 1)); then targets=("${@:2}"); fi
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZELK_BUILD_FUZZ=ON -DZELK_BUILD_TESTS=OFF >/dev/null

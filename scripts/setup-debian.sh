@@ -8,7 +8,7 @@ packages=(
   libboost1.81-dev libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  python3 curl hyperfine
+  python3 curl hyperfine jq time
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "json/utf8.hpp"
+
 namespace zelk_brevan::cmdline {
 namespace {
 
@@ -181,7 +183,7 @@ std::string help_command_page(const Path& path) {
 Stop help_stop(std::string text) { return Stop{Stop::Stream::Stdout, 0, std::move(text)}; }
 
 std::string_view program_name(std::span<const std::string_view> argv, const CommandDef& root) {
-    if (argv.empty() || !valid_utf8(argv.front())) return root.name;
+    if (argv.empty() || !json::utf8::valid(argv.front())) return root.name;
     std::string_view path = argv.front();
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     std::string_view file = path.substr(path.rfind('/') + 1);
@@ -239,7 +241,7 @@ private:
         bool after_separator = false;
         while (next_ < args_.size()) {
             std::string_view arg = args_[next_++];
-            if (!valid_utf8(arg)) return fail(cmd, invalid_utf8);
+            if (!json::utf8::valid(arg)) return fail(cmd, invalid_utf8);
             if (after_separator) return fail(cmd, unexpected(arg));
             if (arg == "--") {
                 after_separator = true;
@@ -295,7 +297,7 @@ private:
         std::size_t taken = 0;
         while (next_ < args_.size() && !looks_like_option(args_[next_]) && (taken == 0 || o.multiple)) {
             std::string_view value = args_[next_++];
-            if (!valid_utf8(value)) return fail(cmd, invalid_utf8);
+            if (!json::utf8::valid(value)) return fail(cmd, invalid_utf8);
             if (auto ok = take(cmd, o, slot, value); !ok) return ok;
             ++taken;
         }
@@ -331,7 +333,7 @@ private:
         bool help_itself = false;
         while (next_ < args_.size()) {
             std::string_view arg = args_[next_++];
-            if (!valid_utf8(arg)) return fail(cmd, invalid_utf8);
+            if (!json::utf8::valid(arg)) return fail(cmd, invalid_utf8);
             if (arg == "-h" || arg == "--help") return std::unexpected(help_stop(help_command_page(path_)));
             if (looks_like_option(arg)) return fail(cmd, unexpected(arg));
             // `help help` asks for this page itself; nothing can follow it.
@@ -417,38 +419,6 @@ std::expected<bool, std::string> parse_bool(std::string_view text) {
     if (text == "true") return true;
     if (text == "false") return false;
     return std::unexpected(std::string(bool_values));
-}
-
-bool valid_utf8(std::string_view bytes) noexcept {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        char32_t cp = 0;
-        char32_t least = 0;  // below this the sequence is overlong
-        if ((lead & 0xE0) == 0xC0) {
-            len = 2, cp = lead & 0x1F, least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            len = 3, cp = lead & 0x0F, least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            len = 4, cp = lead & 0x07, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < len) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            auto cont = static_cast<unsigned char>(bytes[i + k]);
-            if ((cont & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
 }
 
 }  // namespace zelk_brevan::cmdline

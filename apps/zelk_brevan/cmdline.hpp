@@ -101,6 +101,4 @@ std::expected<std::uint64_t, std::string> parse_u64(std::string_view text);
 std::expected<std::uint32_t, std::string> parse_u32(std::string_view text);
 std::expected<bool, std::string> parse_bool(std::string_view text);
 
-bool valid_utf8(std::string_view bytes) noexcept;
-
 }  // namespace zelk_brevan::cmdline

@@ -30,8 +30,4 @@ std::string quoted_form(std::string_view text);
 std::expected<void, zelk_proc_sdk::Error> push_flag(std::string& command_line, std::string_view flag,
                                                     std::string_view value);
 
-// `bytes` as UTF-8 text, each ill-formed sequence (its maximal subpart)
-// replaced by one U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
 }  // namespace zelk_brevan

@@ -14,6 +14,7 @@
 #include <utility>
 #include <variant>
 
+#include "openrpc/os_error.hpp"
 #include "zelk_brevan/print_json.hpp"
 #include "zelk_brevan_sdk/methods.hpp"
 
@@ -196,8 +197,7 @@ void warn(std::string_view note) {
 // was lost, which must not pass for success.
 RunResult printed(std::error_code ec) {
     if (!ec || ec == std::errc::broken_pipe) return {};
-    return std::unexpected(zelk_proc_sdk::Error("Failed to write to standard output: " + ec.message() +
-                                                " (os error " + std::to_string(ec.value()) + ")"));
+    return std::unexpected(zelk_proc_sdk::Error("Failed to write to standard output: " + openrpc::os_error_text(ec)));
 }
 
 template <class Input>

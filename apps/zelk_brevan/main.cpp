@@ -1,6 +1,8 @@
 // The entry point: one single-threaded Asio runtime running the main body,
 // whose result becomes the exit status.
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -50,9 +52,26 @@ boost::asio::awaitable<RunResult> main_body(int argc, char** argv) {
     co_return co_await zelk_brevan::run_subcommand(cli);
 }
 
+// A standard stream that is closed at start (`zelk_brevan health >&-`) would
+// hand its descriptor number to the first socket the run opens, and the
+// result would be written into that socket. Hold each such number with
+// /dev/null opened read-only: writes to it fail with EBADF, as they would on
+// the closed stream, and are reported as a failed write.
+void hold_closed_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        int held = open("/dev/null", O_RDONLY);
+        if (held != -1 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    hold_closed_standard_streams();
     // A reader that closes its end early (`zelk_brevan workspace list | head -c1`)
     // shows up as EPIPE from the write, which the run handles, instead of a
     // signal that kills the process.

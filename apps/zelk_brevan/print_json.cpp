@@ -20,4 +20,15 @@ std::error_code write_stdout(std::string_view text) {
     return {};
 }
 
+void StdoutSink::take(void* self, std::string& text) {
+    auto& sink = *static_cast<StdoutSink*>(self);
+    if (!sink.error_) sink.error_ = write_stdout(text);
+    text.clear();
+}
+
+std::error_code StdoutSink::finish(std::string_view rest) {
+    if (!error_) error_ = write_stdout(rest);
+    return error_;
+}
+
 }  // namespace zelk_brevan

@@ -2,6 +2,7 @@
 // on standard output.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -16,16 +17,36 @@ namespace zelk_brevan {
 // the first write that fails (EPIPE when the reader has gone away).
 std::error_code write_stdout(std::string_view text);
 
-// Prints `value` as pretty JSON with a two-space indent, then a newline, in
-// one write: the text is built in memory first, so a reader never sees half a
-// document followed by an error.
+// Standard output as the writer's sink: a text up to `one_write_limit` goes
+// out in one write once it is whole; a larger one in pieces of about that
+// size as it is written, so that it is never held whole in memory. After a
+// write fails, the rest is dropped and the first error kept.
+class StdoutSink {
+public:
+    static constexpr std::size_t one_write_limit = std::size_t{1} << 20;
+
+    static void take(void* self, std::string& text);
+    // Writes what is left; gives the first error of any write.
+    std::error_code finish(std::string_view rest);
+
+private:
+    std::error_code error_;
+};
+
+// Prints `value` as pretty JSON with a two-space indent, then a newline. A
+// text of up to 1 MiB is built in memory first and goes out in one write, so
+// that a reader never sees it interleaved or in parts; a larger one goes out
+// in pieces while it is written.
 template <class T>
 std::error_code print_json(const T& value) {
     std::string text;
     text.reserve(128);
-    json::write(value, json::Layout::Pretty, text);
+    StdoutSink sink;
+    json::Writer w(text, json::Layout::Pretty);
+    w.drain_beyond(StdoutSink::one_write_limit, &StdoutSink::take, &sink);
+    json::Codec<T>::write(value, w);
     text += '\n';
-    return write_stdout(text);
+    return sink.finish(text);
 }
 
 }  // namespace zelk_brevan

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "json/utf8.hpp"
+#include "openrpc/os_error.hpp"
 #include "zelk_brevan/socket_dir.hpp"
 
 namespace zelk_brevan {
@@ -78,7 +80,7 @@ std::expected<void, Error> refuse_unsafe_executable(const std::string& path) {
 DefinitionResult build_service_definition(const ServiceFlags& flags) {
     std::error_code failure;
     std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", failure);
-    if (failure) return std::unexpected(Error(failure.message()));
+    if (failure) return std::unexpected(Error(openrpc::os_error_text(failure)));
     return build_service_definition(flags, {std::move(executable), socket_base_dir()});
 }
 
@@ -86,8 +88,8 @@ DefinitionResult build_service_definition(const ServiceFlags& flags, const Defin
     // A bare root (or nothing at all) has no parent directory.
     if (!site.executable.has_relative_path()) return std::unexpected(Error("Cannot determine binary directory"));
     const std::filesystem::path bin_dir = site.executable.parent_path();
-    const std::string server_path = lossy_utf8((bin_dir / platform::server).native());
-    const std::string ui_path = lossy_utf8((bin_dir / platform::ui).native());
+    const std::string server_path = json::utf8::lossy((bin_dir / platform::server).native());
+    const std::string ui_path = json::utf8::lossy((bin_dir / platform::ui).native());
     // The paths lead their command lines unquoted, so a directory with a
     // space or a metacharacter in its name would have the supervisor run
     // something else.

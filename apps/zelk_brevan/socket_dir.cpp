@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "zelk_brevan/cmdline.hpp"
+#include "json/utf8.hpp"
 
 namespace zelk_brevan {
 namespace {
 
-bool usable(const char* value) { return value != nullptr && cmdline::valid_utf8(value); }
+bool usable(const char* value) { return value != nullptr && json::utf8::valid(value); }
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "openrpc/transport.hpp"
 #include "support/fake_server.hpp"
 #include "support/run.hpp"
+#include "support/wire.hpp"
 
 namespace {
 
@@ -25,10 +26,9 @@ using openrpc::OpenRpcError;
 using openrpc::OpenRpcTransport;
 using openrpc::Result;
 using zelk_test::FakeServer;
+using zelk_test::ok_reply;
 using zelk_test::Reply;
 using Kind = OpenRpcError::Kind;
-
-const std::string ok_reply = R"({"jsonrpc":"2.0","result":{"ok":true},"id":1})";
 
 json::Value no_params() { return json::Value(json::Object{}); }
 
@@ -125,13 +125,7 @@ TEST_F(UnixTransport, RequestBytesAreExact) {
     ASSERT_TRUE(zelk_test::run(t.call<json::Value>("channel.get", json::Value(params))));
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].raw,
-              "POST /rpc HTTP/1.1\r\n"
-              "content-type: application/json\r\n"
-              "host: localhost\r\n"
-              "content-length: 65\r\n"
-              "\r\n"
-              R"({"jsonrpc":"2.0","method":"channel.get","params":{"id":7},"id":1})");
+    EXPECT_EQ(requests[0].raw, zelk_test::channel_get_id_7_request);
 }
 
 TEST_F(UnixTransport, IdsCountFromOneAlsoPastAFailure) {

@@ -11,6 +11,7 @@
 #include "openrpc/transport.hpp"
 #include "support/fake_server.hpp"
 #include "support/run.hpp"
+#include "support/wire.hpp"
 
 namespace {
 
@@ -19,10 +20,9 @@ using openrpc::OpenRpcError;
 using openrpc::OpenRpcTransport;
 using openrpc::Result;
 using zelk_test::FakeServer;
+using zelk_test::ok_reply;
 using zelk_test::Reply;
 using Kind = OpenRpcError::Kind;
-
-const std::string ok_reply = R"({"jsonrpc":"2.0","result":{"ok":true},"id":1})";
 
 Result<json::Value> call(std::string_view url, openrpc::Limits limits = {}) {
     auto t = OpenRpcTransport::http(url);

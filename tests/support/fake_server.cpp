@@ -91,33 +91,63 @@ std::string status_line(int status) {
     return "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\n";
 }
 
-// The reply's bytes as they go on the wire.
-std::string reply_bytes(const Reply& reply) {
-    std::string out = status_line(reply.status);
-    for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
+// One piece of a chunked body; an empty piece would end the body, so it
+// adds nothing.
+void append_chunk(std::string& out, std::string_view chunk) {
+    if (chunk.empty()) return;
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+    out += size;
+    out += chunk;
+    out += "\r\n";
+}
+
+// The reply's bytes as they go on the wire, around the filler: the head with
+// `body`, and `body_tail` with the end of the framing.
+struct WireBytes {
+    std::string before;
+    std::string after;
+};
+
+WireBytes reply_bytes(const Reply& reply) {
+    WireBytes out{status_line(reply.status), {}};
+    for (const auto& [name, value] : reply.headers) out.before += name + ": " + value + "\r\n";
     switch (reply.framing) {
-    case Reply::Framing::ContentLength:
-        out += "content-length: " + std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
+    case Reply::Framing::ContentLength: {
+        std::uint64_t length = reply.body.size() + reply.filler_bytes + reply.body_tail.size();
+        out.before += "content-length: " + std::to_string(length) + "\r\n\r\n" + reply.body;
+        out.after = reply.body_tail;
         break;
+    }
     case Reply::Framing::Chunked: {
-        out += "transfer-encoding: chunked\r\n\r\n";
+        out.before += "transfer-encoding: chunked\r\n\r\n";
         // Three chunks, so a client has to put the body together.
         std::size_t step = std::max<std::size_t>(1, (reply.body.size() + 2) / 3);
-        for (std::size_t at = 0; at < reply.body.size(); at += step) {
-            std::string_view chunk = std::string_view(reply.body).substr(at, step);
-            char size[32];
-            std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
-            out += size;
-            out += chunk;
-            out += "\r\n";
-        }
-        out += "0\r\n\r\n";
+        for (std::size_t at = 0; at < reply.body.size(); at += step)
+            append_chunk(out.before, std::string_view(reply.body).substr(at, step));
+        append_chunk(out.after, reply.body_tail);
+        out.after += "0\r\n\r\n";
         break;
     }
     case Reply::Framing::Close:
-        out += "\r\n" + reply.body;
+        out.before += "\r\n" + reply.body;
+        out.after = reply.body_tail;
         break;
     }
+    return out;
+}
+
+// The filler in blocks of this size: large enough to keep a fast client busy,
+// small enough that the server holds next to nothing.
+constexpr std::size_t filler_block = 64 * 1024;
+
+// One block of `filler` repeated, cut to `size`.
+std::string filler_text(std::string_view filler, std::size_t size) {
+    std::string out;
+    if (filler.empty()) return out;
+    out.reserve(size + filler.size());
+    while (out.size() < size) out += filler;
+    out.resize(size);
     return out;
 }
 
@@ -219,7 +249,8 @@ struct FakeServer::Impl {
     }
 
     // Writes the bytes, in pieces when asked; false when the client is gone.
-    static asio::awaitable<bool> send(Protocol::socket& socket, std::string_view bytes, std::size_t piece_size) {
+    static asio::awaitable<bool> send(Protocol::socket& socket, std::string_view bytes, std::size_t piece_size,
+                                      std::chrono::milliseconds piece_pause = std::chrono::milliseconds(1)) {
         if (piece_size == 0) piece_size = bytes.size();
         for (std::size_t at = 0; at < bytes.size(); at += piece_size) {
             std::string_view piece = bytes.substr(at, piece_size);
@@ -227,9 +258,29 @@ struct FakeServer::Impl {
             (void)n;
             if (ec) co_return false;
             if (piece.size() < bytes.size()) {
-                asio::steady_timer pause(socket.get_executor(), std::chrono::milliseconds(1));
+                asio::steady_timer pause(socket.get_executor(), piece_pause);
                 co_await pause.async_wait(nothrow);
             }
+        }
+        co_return true;
+    }
+
+    // Sends the reply's filler block by block, as chunks when the body is
+    // chunked; false when the client is gone.
+    static asio::awaitable<bool> send_filler(Protocol::socket& socket, const Reply& reply, bool chunked) {
+        const std::string block = filler_text(reply.filler, filler_block);
+        if (block.empty()) co_return true;
+        std::string framed;
+        for (std::uint64_t left = reply.filler_bytes; left > 0;) {
+            std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+            std::string_view piece = std::string_view(block).substr(0, size);
+            framed.clear();
+            if (chunked)
+                append_chunk(framed, piece);
+            else
+                framed = piece;
+            if (!co_await send(socket, framed, reply.piece_size, reply.piece_pause)) co_return false;
+            left -= size;
         }
         co_return true;
     }
@@ -249,10 +300,14 @@ struct FakeServer::Impl {
                 co_await drain(socket, index);
                 break;
             }
-            std::string bytes;
+            WireBytes bytes{reply.body, reply.body_tail};
             if (reply.action == Reply::Action::Respond) bytes = reply_bytes(reply);
-            if (reply.action == Reply::Action::Raw || reply.action == Reply::Action::RawThenHang) bytes = reply.body;
-            if (!co_await send(socket, bytes, reply.piece_size)) break;
+            if (reply.action == Reply::Action::CloseWithoutReply) bytes = {};
+            const bool chunked =
+                reply.action == Reply::Action::Respond && reply.framing == Reply::Framing::Chunked;
+            if (!co_await send(socket, bytes.before, reply.piece_size, reply.piece_pause)) break;
+            if (reply.filler_bytes > 0 && !co_await send_filler(socket, reply, chunked)) break;
+            if (!co_await send(socket, bytes.after, reply.piece_size, reply.piece_pause)) break;
             if (reply.action == Reply::Action::RawThenHang) {
                 co_await drain(socket, index);
                 break;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -62,6 +63,14 @@ struct Reply {
     // Send the reply in pieces of this many bytes with a pause after each,
     // so that the client sees it arrive in parts (0: all at once).
     std::size_t piece_size = 0;
+    std::chrono::milliseconds piece_pause{1};
+    // A reply too large to hold: after `body` come `filler_bytes` bytes of
+    // `filler` repeated, then `body_tail`. The filler is made while it is
+    // sent, so the server never holds it; the framing counts it as body (or,
+    // for Raw and RawThenHang, it simply follows the raw bytes).
+    std::uint64_t filler_bytes = 0;
+    std::string filler = "x";
+    std::string body_tail;
 
     static Reply json(std::string body, int status = 200) {
         Reply r;

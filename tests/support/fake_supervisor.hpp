@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fake_server.hpp"
@@ -36,6 +37,11 @@ struct ServiceState {
     std::optional<std::string> state;
     std::optional<std::int64_t> pid;
 };
+
+// A reply with `state`, and with `pid` only when one is given.
+inline ServiceState state(std::string word, std::optional<std::int64_t> pid = std::nullopt) {
+    return {std::move(word), pid};
+}
 
 // How the supervisor answers one call instead of its usual reply.
 struct SupervisorAnswer {

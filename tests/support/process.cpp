@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,7 +73,10 @@ ProcessResult run_process(const Invocation& inv) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.write.fd, STDOUT_FILENO);
+    if (inv.close_stdout)
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_adddup2(&actions, out.write.fd, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.write.fd, STDERR_FILENO);
 
     std::vector<std::string> argv_strings;
@@ -118,8 +122,10 @@ ProcessResult run_process(const Invocation& inv) {
     }
 
     int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0)
-        if (errno != EINTR) throw_errno(errno, "waitpid");
+    rusage usage{};
+    while (::wait4(pid, &wstatus, 0, &usage) < 0)
+        if (errno != EINTR) throw_errno(errno, "wait4");
+    result.peak_rss_kib = usage.ru_maxrss;
     if (WIFEXITED(wstatus))
         result.status = WEXITSTATUS(wstatus);
     else if (WIFSIGNALED(wstatus))

@@ -23,6 +23,7 @@ struct Invocation {
     std::vector<EnvChange> env;         // applied, in order, to this process's environment
     std::optional<std::string> argv0;   // argv[0]; the program path when absent
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};  // then the child is killed
+    bool close_stdout = false;  // start the child with standard output closed (`>&-`)
 };
 
 struct ProcessResult {
@@ -32,10 +33,23 @@ struct ProcessResult {
     // shell reports it.
     int status = -1;
     bool timed_out = false;
+    // The child's peak resident set size (ru_maxrss), in KiB. The spawn
+    // shares this process's memory until the exec, so the figure may include
+    // this process's own resident size at that moment: an upper bound.
+    long peak_rss_kib = 0;
 };
 
 // Standard input is /dev/null. Throws std::system_error when the child
 // cannot be started.
 ProcessResult run_process(const Invocation& inv);
+
+// A run of the program as failure messages show it, each argument in
+// brackets so that empty ones and ones with spaces stand out:
+// "zelk_brevan [--socket] [/tmp/s]".
+inline std::string show(const std::vector<std::string>& args) {
+    std::string out = "zelk_brevan";
+    for (const std::string& a : args) out += " [" + a + "]";
+    return out;
+}
 
 }  // namespace zelk_test

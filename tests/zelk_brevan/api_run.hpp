@@ -25,11 +25,7 @@ inline zelk_test::Reply result(const std::string& result_json) {
     return zelk_test::Reply::json(R"({"jsonrpc":"2.0","id":1,"result":)" + result_json + "}");
 }
 
-inline std::string show(const std::vector<std::string>& args) {
-    std::string out = "zelk_brevan";
-    for (const std::string& a : args) out += " [" + a + "]";
-    return out;
-}
+using zelk_test::show;
 
 // Runs the program with `--socket <socket>` before `args`, with an
 // environment that leads nowhere else.

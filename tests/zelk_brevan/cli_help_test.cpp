@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "cli_words.hpp"
+#include "root_help.hpp"
 
 namespace {
 
 using namespace zelk_brevan;
 using zelk_brevan_test::join;
 using zelk_brevan_test::parse_words;
+using zelk_brevan_test::root_help_head;
 using zelk_brevan_test::Words;
 
 // The help page the words ask for; fails the test unless it goes to
@@ -57,21 +59,7 @@ TEST(CliHelp, GroupAlonePrintsItsHelpOnStandardError) {
 
 TEST(CliHelp, RootPageListsCommandsAndShowsTheComputedSocket) {
     const std::string page = help_for({"--help"});
-    EXPECT_TRUE(page.starts_with("CLI for the Zelk Brevan service\n\n"
-                                 "Usage: zelk_brevan [OPTIONS] [COMMAND]\n\n"
-                                 "Commands:\n"
-                                 "  health     Check service health\n"
-                                 "  discover   Get OpenRPC spec\n"
-                                 "  metrics    Get system metrics\n"
-                                 "  workspace  Workspace operations\n"
-                                 "  user       User operations\n"
-                                 "  channel    Channel operations\n"
-                                 "  message    Message operations\n"
-                                 "  document   Document operations\n"
-                                 "  group      Group operations\n"
-                                 "  help       Print this message or the help of the given subcommand(s)\n\n"
-                                 "Options:\n"))
-        << page;
+    EXPECT_TRUE(page.starts_with(root_help_head)) << page;
     EXPECT_NE(page.find("[default: " + std::string(default_socket_path()) + "]"), std::string::npos) << page;
     EXPECT_NE(page.find("[default: proxy]"), std::string::npos) << page;
     EXPECT_TRUE(page.ends_with("\n  -h, --help              Print help\n")) << page;

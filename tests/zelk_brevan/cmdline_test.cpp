@@ -89,29 +89,6 @@ TEST(ValueParsers, BooleanTakesOnlyLowerCaseWords) {
     for (const auto& c : cases) EXPECT_EQ(parse_bool(c.text), c.expected) << "'" << c.text << "'";
 }
 
-TEST(Utf8, AcceptsWellFormedTextOnly) {
-    const std::vector<std::pair<std::string_view, bool>> cases{
-        {"", true},
-        {"plain", true},
-        {"\xc3\xa9", true},          // é
-        {"\xe2\x82\xac", true},      // €
-        {"\xf0\x9f\x98\x80", true},  // an emoji, four bytes
-        {"\xf4\x8f\xbf\xbf", true},  // U+10FFFF, the last code point
-        {"\xff", false},
-        {"\x80", false},              // a continuation byte alone
-        {"\xc3", false},              // cut short
-        {"\xe2\x82", false},
-        {"\xc3\x28", false},          // a continuation byte missing
-        {"\xc0\xaf", false},          // overlong "/"
-        {"\xe0\x80\xaf", false},      // overlong, three bytes
-        {"\xed\xa0\x80", false},      // a surrogate
-        {"\xf4\x90\x80\x80", false},  // beyond U+10FFFF
-        {"\xf8\x88\x80\x80\x80", false},
-        {std::string_view("a\0b", 3), true},
-    };
-    for (const auto& [bytes, valid] : cases) EXPECT_EQ(valid_utf8(bytes), valid) << testing::PrintToString(bytes);
-}
-
 // Matches built by hand, as if the parser had let something through: the
 // reading refuses rather than inventing a value.
 TEST(RecordReading, ReportsWhatTheMatchesLack) {

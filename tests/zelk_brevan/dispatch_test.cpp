@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api_run.hpp"
+#include "support/wire.hpp"
 #include "zelk_brevan_sdk/methods.hpp"
 
 namespace {
@@ -249,13 +250,7 @@ TEST_F(Dispatch, RawRequestAndConnections) {
 
     std::vector<zelk_test::Request> sent = server.requests();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].raw,
-              "POST /rpc HTTP/1.1\r\n"
-              "content-type: application/json\r\n"
-              "host: localhost\r\n"
-              "content-length: 65\r\n"
-              "\r\n"
-              R"({"jsonrpc":"2.0","method":"channel.get","params":{"id":7},"id":1})");
+    EXPECT_EQ(sent[0].raw, zelk_test::channel_get_id_7_request);
 
     ASSERT_TRUE(server.wait_closed(2));
     std::vector<zelk_test::Connection> connections = server.connections();
@@ -315,6 +310,43 @@ TEST_F(Dispatch, Printing) {
         EXPECT_EQ(r.err, "") << c.result;
         EXPECT_EQ(r.status, 0) << c.result;
     }
+}
+
+// A reply of several megabytes: its text goes out in pieces, which must join
+// to exactly the text printed whole; and a refused element at its very end
+// still leaves standard output empty, since nothing is printed before every
+// element has been read.
+TEST_F(Dispatch, LargeResultIsPrintedWholeOrNotAtAll) {
+    std::string messages = "[";
+    for (int i = 1; i <= 20000; ++i) {
+        if (i > 1) messages += ',';
+        messages += R"({"channel_id":1,"content":"line \")" + std::to_string(i) +
+                    R"(\"\nsecond line caf\u00e9 日本 🎉 with some more words to make it long",)"
+                    R"("created_at":"2026-01-01T00:00:00Z","deleted_at":null,"id":)" +
+                    std::to_string(i) + R"(,"thread_id":null,"user_id":7})";
+    }
+    const std::string good = messages + "]";
+    auto records = json::parse(good);
+    ASSERT_TRUE(records);
+    auto list = json::from_value<zelk_brevan_sdk::MessageListOutput>(std::move(*records));
+    ASSERT_TRUE(list);
+    const std::string expected = json::to_json(*list, json::Layout::Pretty) + "\n";
+    ASSERT_GT(expected.size(), std::size_t{3} << 20);
+
+    auto socket = next_socket();
+    zelk_test::FakeServer server(socket);
+    server.push(result(good));
+    server.push(result(messages + R"(,{"id":"last"}])"));
+
+    zelk_test::ProcessResult whole = run_on(socket, {"message", "list", "--channel-id", "1"});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.err, "");
+    EXPECT_TRUE(whole.out == expected) << "printed " << whole.out.size() << " bytes, expected " << expected.size();
+
+    zelk_test::ProcessResult refused = run_on(socket, {"message", "list", "--channel-id", "1"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "Error: Deserialization error: Failed to deserialize result: invalid type: string \"last\", expected i64\n");
 }
 
 }  // namespace

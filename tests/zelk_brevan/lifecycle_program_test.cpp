@@ -20,7 +20,9 @@ namespace {
 using zelk_test::EnvChange;
 using zelk_test::FakeSupervisor;
 using zelk_test::ProcessResult;
+using zelk_test::show;
 using zelk_test::ServiceState;
+using zelk_test::state;
 using zelk_test::SupervisorAnswer;
 using zelk_test::SupervisorCall;
 using Strings = std::vector<std::string>;
@@ -29,14 +31,6 @@ using Clock = std::chrono::steady_clock;
 const std::string em_dash = "\u2014";
 const std::string socket_base = "/run/zelk-lifecycle-test";
 const std::string sockets = socket_base + "/zelk_brevan";
-
-ServiceState state(std::string s) { return {std::move(s), std::nullopt}; }
-
-std::string show(const Strings& args) {
-    std::string out = "zelk_brevan";
-    for (const std::string& a : args) out += " [" + a + "]";
-    return out;
-}
 
 class LifecycleTest : public ::testing::Test {
 protected:

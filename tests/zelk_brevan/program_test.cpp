@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "root_help.hpp"
 #include "support/process.hpp"
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 using zelk_test::EnvChange;
 using zelk_test::ProcessResult;
 using zelk_test::Invocation;
+using zelk_test::show;
 
 // Fixed socket and supervisor locations, so no run depends on the machine
 // and none can reach a real server.
@@ -33,32 +35,10 @@ ProcessResult run(std::vector<std::string> args, std::vector<EnvChange> env = {}
     return r;
 }
 
-std::string show(const std::vector<std::string>& args) {
-    std::string out = "zelk_brevan";
-    for (const std::string& a : args) out += " [" + a + "]";
-    return out;
-}
-
 std::size_t line_count(const std::string& text) { return static_cast<std::size_t>(std::ranges::count(text, '\n')); }
 
 const std::string root_help =
-    "CLI for the Zelk Brevan service\n"
-    "\n"
-    "Usage: zelk_brevan [OPTIONS] [COMMAND]\n"
-    "\n"
-    "Commands:\n"
-    "  health     Check service health\n"
-    "  discover   Get OpenRPC spec\n"
-    "  metrics    Get system metrics\n"
-    "  workspace  Workspace operations\n"
-    "  user       User operations\n"
-    "  channel    Channel operations\n"
-    "  message    Message operations\n"
-    "  document   Document operations\n"
-    "  group      Group operations\n"
-    "  help       Print this message or the help of the given subcommand(s)\n"
-    "\n"
-    "Options:\n"
+    zelk_brevan_test::root_help_head +
     "      --start             Register and start all Zelk Brevan services via Zelk Proc\n"
     "      --stop              Stop all Zelk Brevan services via Zelk Proc\n"
     "      --socket <SOCKET>   Path to the zelk_brevan_server Unix socket\n"

@@ -106,25 +106,6 @@ TEST(CommandSafe, RefusesIllFormedUtf8) {
     EXPECT_FALSE(zelk_brevan::command_safe("/opt/\xe2\x82"));  // cut off inside a character
 }
 
-TEST(LossyUtf8, ReplacesEachIllFormedSequenceOnce) {
-    const std::string fffd = "\xEF\xBF\xBD";
-    struct Case {
-        std::string bytes;
-        std::string text;
-    };
-    const std::vector<Case> cases{
-        {"/opt/zb/bin", "/opt/zb/bin"},
-        {"\xE2\x82\xAC \U0001F600", "\xE2\x82\xAC \U0001F600"},  // well-formed multi-byte kept
-        {"/opt/\xff/x", "/opt/" + fffd + "/x"},
-        {"a\xE2\x82", "a" + fffd},  // a cut-off sequence is one replacement
-        {"\xF0\x9F\x98z", fffd + "z"},
-        {"\xC0\xAF", fffd + fffd},                        // overlong: neither byte can start anything
-        {"\xED\xA0\x80", fffd + fffd + fffd},             // a surrogate
-        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // beyond U+10FFFF
-    };
-    for (const Case& c : cases) EXPECT_EQ(zelk_brevan::lossy_utf8(c.bytes), c.text) << c.text;
-}
-
 // ---- build_service_definition ----
 
 struct Json {

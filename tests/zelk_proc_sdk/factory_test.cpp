@@ -21,6 +21,7 @@ using zelk_proc_sdk::builders::ServiceBuildResult;
 using zelk_proc_sdk_test::run;
 using zelk_test::FakeSupervisor;
 using zelk_test::ServiceState;
+using zelk_test::state;
 using zelk_test::SupervisorAnswer;
 using zelk_test::SupervisorCall;
 using Strings = std::vector<std::string>;
@@ -28,9 +29,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 const std::string em_dash = "\u2014";
-
-ServiceState state(std::string s) { return {std::move(s), std::nullopt}; }
-ServiceState state(std::string s, std::int64_t pid) { return {std::move(s), pid}; }
 
 // A factory on the fake's socket that polls every 10 ms, counts a limit's
 // second as 20 ms and collects its progress lines.

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "json/utf8.hpp"
 #include "json/writer.hpp"
 
 namespace json {
@@ -35,26 +36,16 @@ bool printable(char32_t c) {
     return it == std::begin(unprintable_ranges) || c > std::prev(it)->last;
 }
 
-// Decodes one UTF-8 sequence at s[i]; invalid bytes come back as themselves.
-char32_t decode_utf8(std::string_view s, std::size_t& i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : b >> 5 == 0x6 ? 2 : b >> 4 == 0xe ? 3 : b >> 3 == 0x1e ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return b;
-    }
-    char32_t c = len == 1 ? b : b & (0x7f >> len);
-    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
-    i += len;
-    return c;
-}
-
 void append_debug_string(std::string& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
     for (std::size_t i = 0; i < s.size();) {
         std::size_t start = i;
-        char32_t c = decode_utf8(s, i);
+        // An ill-formed sequence reads as U+FFFD, which is printable, so its
+        // bytes are copied as they are.
+        const utf8::Decoded d = utf8::decode(s, i);
+        const char32_t c = d.code_point;
+        i += d.length;
         switch (c) {
         case '"': out += "\\\""; continue;
         case '\\': out += "\\\\"; continue;

@@ -8,6 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "json/utf8.hpp"
+
 namespace json {
 
 namespace {
@@ -35,34 +41,6 @@ constexpr std::uint64_t stop_bytes(std::uint64_t w) {
     auto zero_bytes = [](std::uint64_t x) { return (x - ones) & ~x & high; };
     std::uint64_t below_space = (w - ones * 0x20) & ~w & high;
     return below_space | zero_bytes(w ^ (ones * '"')) | zero_bytes(w ^ (ones * '\\')) | (w & high);
-}
-
-// The length of the well-formed UTF-8 sequence that starts with the
-// non-ASCII byte at s[0], or 0 when there is none (a stray continuation
-// byte, an overlong form, a surrogate, a code point above U+10FFFF, or a
-// sequence cut short).
-std::size_t utf8_sequence_length(std::string_view s) {
-    auto b = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
-    auto lead = b(0);
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xbf;  // the range of the second byte
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        len = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        len = 3;
-        if (lead == 0xe0) lo = 0xa0;
-        if (lead == 0xed) hi = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        len = 4;
-        if (lead == 0xf0) lo = 0x90;
-        if (lead == 0xf4) hi = 0x8f;
-    } else {
-        return 0;
-    }
-    if (b(1) < lo || b(1) > hi) return 0;
-    for (std::size_t k = 2; k < len; ++k)
-        if (b(k) < 0x80 || b(k) > 0xbf) return 0;
-    return len;
 }
 
 int hex_value(unsigned char c) {
@@ -260,7 +238,7 @@ std::expected<void, Error> Reader::parse_ident(std::string_view rest) {
 std::expected<std::string, Error> Reader::string() {
     bump();  // the opening quote
     std::string out;
-    if (auto r = parse_string_into(out); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = parse_string_into<true>(out); !r) return std::unexpected(std::move(r.error()));
     return out;
 }
 
@@ -283,6 +261,23 @@ void Reader::skip_plain_string_bytes() noexcept {
     const char* data = text_.data();
     std::size_t i = pos_;
     const std::size_t size = text_.size();
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where every x86-64 processor can: a signed
+    // compare below 0x20 catches the control characters and, as negative
+    // bytes, everything from 0x80 up.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (; i + 16 <= size; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                     _mm_cmplt_epi8(bytes, space));
+        if (int mask = _mm_movemask_epi8(stops)) {
+            pos_ = i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+            return;
+        }
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (std::uint64_t word; i + 8 <= size; i += 8) {
             std::memcpy(&word, data + i, 8);
@@ -296,6 +291,7 @@ void Reader::skip_plain_string_bytes() noexcept {
     pos_ = i;
 }
 
+template <bool Keep>
 std::expected<void, Error> Reader::parse_string_into(std::string& out) {
     // A malformed UTF-8 sequence is reported only once the string has been
     // read whole, so a later fault in the same string (a bad escape, a
@@ -307,12 +303,12 @@ std::expected<void, Error> Reader::parse_string_into(std::string& out) {
         if (pos_ == text_.size()) return std::unexpected(error_here(msg::eof_string));
         auto c = static_cast<unsigned char>(text_[pos_]);
         if (c >= 0x80) {
-            std::size_t len = utf8_sequence_length(text_.substr(pos_));
-            if (len == 0) well_formed = false;
-            pos_ += len == 0 ? 1 : len;
+            const utf8::Decoded d = utf8::decode(text_, pos_);
+            if (!d.well_formed) well_formed = false;
+            pos_ += d.length;
             continue;
         }
-        out.append(text_.data() + run, pos_ - run);
+        if constexpr (Keep) out.append(text_.data() + run, pos_ - run);
         ++pos_;
         if (c == '"') break;
         if (c != '\\') return std::unexpected(error_here(msg::control_character));
@@ -479,6 +475,60 @@ std::expected<Value, Error> Reader::value() {
     }
     default:
         if (*p == '-' || is_digit(*p)) return parse_number();
+        return std::unexpected(error_after_peek(msg::expected_value));
+    }
+}
+
+// The same steps as `value`, in the same order, so that a text is refused
+// with the same fault at the same place whichever of the two reads it.
+std::expected<std::size_t, Error> Reader::skip_value() {
+    auto p = peek_token();
+    if (!p) return std::unexpected(error_after_peek(msg::eof_value));
+    switch (*p) {
+    case 'n':
+    case 't':
+    case 'f': {
+        bump();
+        std::string_view rest = *p == 'n' ? "ull" : *p == 't' ? "rue" : "alse";
+        if (auto r = parse_ident(rest); !r) return std::unexpected(std::move(r.error()));
+        return 0;
+    }
+    case '"': {
+        bump();
+        scratch_.clear();  // only escapes land here
+        if (auto r = parse_string_into<false>(scratch_); !r) return std::unexpected(std::move(r.error()));
+        return 0;
+    }
+    case '[': {
+        if (auto r = enter_array(); !r) return std::unexpected(std::move(r.error()));
+        std::size_t elements = 0;
+        for (bool first = true;; first = false) {
+            auto more = next_element(first);
+            if (!more) return std::unexpected(std::move(more.error()));
+            if (!*more) break;
+            if (auto v = skip_value(); !v) return v;
+            ++elements;
+        }
+        if (auto r = leave_array(); !r) return std::unexpected(std::move(r.error()));
+        return elements;
+    }
+    case '{': {
+        if (auto r = enter_object(); !r) return std::unexpected(std::move(r.error()));
+        for (bool first = true;; first = false) {
+            auto key = next_key(first);
+            if (!key) return std::unexpected(std::move(key.error()));
+            if (!*key) break;
+            if (auto r = colon(); !r) return std::unexpected(std::move(r.error()));
+            if (auto v = skip_value(); !v) return v;
+        }
+        if (auto r = leave_object(); !r) return std::unexpected(std::move(r.error()));
+        return 0;
+    }
+    default:
+        if (*p == '-' || is_digit(*p)) {
+            if (auto n = parse_number(); !n) return std::unexpected(std::move(n.error()));
+            return 0;
+        }
         return std::unexpected(error_after_peek(msg::expected_value));
     }
 }

@@ -131,6 +131,7 @@ void Writer::newline_indent(std::size_t depth) {
 }
 
 void Writer::before_value() {
+    if (out_.size() >= drain_at_) sink_(sink_context_, out_);
     if (after_key_) {
         after_key_ = false;
         return;

@@ -23,9 +23,11 @@ struct ErrorMember {
 };
 
 // The reply envelope; "jsonrpc" and "id" are read for their shape only.
+// The result is checked where it stands and kept as text: the caller reads
+// it into its own type, and a large one never exists as a tree.
 struct Envelope {
     std::string jsonrpc;
-    std::optional<json::Value> result;
+    std::optional<ResultText> result;
     std::optional<ErrorMember> error;
     std::uint64_t id = 0;
 };
@@ -76,6 +78,17 @@ Read<std::optional<json::Value>> read_optional_value(json::Reader& r) {
     return std::move(*v);
 }
 
+// Any value, checked and kept as text; null is the same as absent.
+Read<std::optional<ResultText>> read_optional_text(json::Reader& r) {
+    r.peek_token();
+    std::size_t start = r.offset();
+    auto elements = r.skip_value();
+    if (!elements) return std::unexpected(std::move(elements.error()));
+    ResultText text{r.text().substr(start, r.offset() - start), *elements};
+    if (text.text == "null") return std::nullopt;
+    return text;
+}
+
 template <class Rec>
 Read<Rec> read_record(json::Reader& r, const RecordReader<Rec>& record);
 
@@ -108,7 +121,7 @@ constexpr RecordReader<ErrorMember> error_member_reader{"JsonRpcError", error_me
 
 constexpr FieldReader<Envelope> envelope_fields[] = {
     {"jsonrpc", true, [](json::Reader& r, Envelope& e) { return store(read_typed<std::string>(r), e.jsonrpc); }},
-    {"result", false, [](json::Reader& r, Envelope& e) { return store(read_optional_value(r), e.result); }},
+    {"result", false, [](json::Reader& r, Envelope& e) { return store(read_optional_text(r), e.result); }},
     {"error", false,
      [](json::Reader& r, Envelope& e) { return store(read_optional_record(r, error_member_reader), e.error); }},
     {"id", true, [](json::Reader& r, Envelope& e) { return store(read_typed<std::uint64_t>(r), e.id); }},
@@ -190,7 +203,7 @@ Read<Rec> read_record(json::Reader& r, const RecordReader<Rec>& record) {
 
 }  // namespace
 
-Result<json::Value> parse_rpc_envelope(std::string_view body) {
+Result<ResultText> find_rpc_result(std::string_view body) {
     json::Reader reader(body);
     Read<Envelope> envelope = read_record(reader, envelope_reader);
     if (envelope) {
@@ -203,7 +216,16 @@ Result<json::Value> parse_rpc_envelope(std::string_view body) {
         return std::unexpected(OpenRpcError::rpc_error(e.code, std::move(e.message), std::move(e.data)));
     }
     if (!envelope->result) return std::unexpected(OpenRpcError::invalid_response("Response contains neither result nor error"));
-    return std::move(*envelope->result);
+    return *envelope->result;
+}
+
+Result<json::Value> parse_rpc_envelope(std::string_view body) {
+    Result<ResultText> result = find_rpc_result(body);
+    if (!result) return std::unexpected(std::move(result.error()));
+    // Checked already, so this cannot fail.
+    auto value = json::from_checked_text<json::Value>(result->text);
+    if (!value) return std::unexpected(OpenRpcError::deserialization("Failed to parse response: " + value.error().text()));
+    return std::move(*value);
 }
 
 OpenRpcError OpenRpcTransport::result_error(const json::Error& e) {

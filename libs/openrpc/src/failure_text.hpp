@@ -5,13 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include <boost/system/error_code.hpp>
+#include "openrpc/os_error.hpp"  // the transport words system errors the way the program does
 
 namespace openrpc {
-
-// A system error as "No such file or directory (os error 2)"; any other
-// error as its own message.
-std::string os_error_text(const boost::system::error_code& ec);
 
 // "30 s", or "250 ms" for a limit that is not whole seconds.
 std::string duration_text(std::chrono::milliseconds d);

@@ -37,7 +37,14 @@ boost::asio::awaitable<boost::system::error_code> read_final_head(Stream& stream
         (void)n;
         if (ec) co_return ec;
         unsigned status = parser->get().result_int();
-        if (status < 100 || status >= 200 || status == 101) co_return ec;
+        if (status < 100 || status >= 200 || status == 101) {
+            // A body of unknown length grows as it arrives, and each growth
+            // copies it: near the cap the old and the new copy would both be
+            // resident, close to twice the cap. Reserving the cap costs only
+            // address space; pages are touched as the body fills them.
+            if (!parser->content_length() && !parser->is_done()) parser->get().body().reserve(limits.max_body);
+            co_return ec;
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "http_client.hpp"
 #include "http_status.hpp"
-#include "utf8.hpp"
+#include "json/utf8.hpp"
 
 namespace openrpc {
 
@@ -44,8 +44,8 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::call_unix_http(std::strin
                                                                      std::string_view request) const {
     Result<std::string> body = co_await http_post_unix(socket_path, http_path, request, limits_);
     if (!body) co_return body;
-    if (auto fault = utf8::first_fault(*body))
-        co_return std::unexpected(OpenRpcError::deserialization("Response is not valid UTF-8: " + utf8::describe(*fault)));
+    if (auto fault = json::utf8::first_fault(*body))
+        co_return std::unexpected(OpenRpcError::deserialization("Response is not valid UTF-8: " + json::utf8::describe(*fault)));
     co_return body;
 }
 
@@ -56,7 +56,7 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::call_http(std::string_vie
     if (!is_success(reply->status)) co_return std::unexpected(OpenRpcError::transport("HTTP error: " + status_text(reply->status)));
     // Not an error on this path: bad sequences become U+FFFD and the reply
     // reader reports what it makes of the text.
-    co_return utf8::replace_invalid(reply->body);
+    co_return json::utf8::lossy(reply->body);
 }
 
 }  // namespace openrpc

@@ -3,10 +3,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
+#include <variant>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -18,8 +25,8 @@
 #include "failure_text.hpp"
 #include "http_read.hpp"
 #include "http_status.hpp"
+#include "json/utf8.hpp"
 #include "openrpc/transport.hpp"
-#include "utf8.hpp"
 
 namespace openrpc {
 
@@ -99,6 +106,26 @@ std::expected<std::string, std::string> request_bytes(std::string_view target, s
     return out;
 }
 
+// The body of a reply that declares its length, read straight into one
+// string of that size: the parser would copy it through its buffer and
+// re-arm the stream's timer for every read, which on a large reply cost more
+// than the reading itself. The bytes that came with the head go first; one
+// timer holds the rest of the exchange to its deadline.
+asio::awaitable<error_code> read_sized_body(Stream& stream, beast::flat_buffer& buffer, std::size_t length,
+                                           std::chrono::steady_clock::time_point deadline, std::string& body) {
+    using namespace asio::experimental::awaitable_operators;
+    body.resize(length);
+    std::size_t have = std::min(length, buffer.size());
+    asio::buffer_copy(asio::buffer(body.data(), have), buffer.data());
+    buffer.consume(have);
+    if (have == length) co_return error_code{};
+    asio::steady_timer timer(stream.get_executor(), deadline);
+    auto rest = asio::buffer(body.data() + have, length - have);
+    auto done = co_await (asio::async_read(stream.socket(), rest, nothrow) || timer.async_wait(nothrow));
+    if (done.index() == 1) co_return beast::error::timeout;
+    co_return std::get<0>(std::get<0>(done));
+}
+
 }  // namespace
 
 asio::awaitable<Result<OpenRpcTransport>> OpenRpcTransport::unix_socket(std::string_view path) {
@@ -141,6 +168,7 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::http_post_unix(std::strin
     // closed on every return, so the connection never outlives the call.
     Stream stream(co_await asio::this_coro::executor);
     stream.expires_after(limits.total);
+    const auto deadline = std::chrono::steady_clock::now() + limits.total;
 
     // Connect.
     auto [connect_ec] = co_await stream.async_connect(*endpoint, nothrow);
@@ -164,7 +192,12 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::http_post_unix(std::strin
     if (head_ec == beast::error::timeout) co_return timed_out();
     if (head_ec == http::error::body_limit) co_return body_too_large();
     if (head_ec) co_return broken("Request failed: ", head_failure(head_ec));
-    error_code body_ec = co_await read_body(stream, buffer, *parser);
+    std::string reply_body;
+    error_code body_ec;
+    if (auto length = parser->content_length(); length && !parser->is_done())
+        body_ec = co_await read_sized_body(stream, buffer, static_cast<std::size_t>(*length), deadline, reply_body);
+    else if (body_ec = co_await read_body(stream, buffer, *parser); !body_ec)
+        reply_body = std::move(parser->get().body());
     if (body_ec == beast::error::timeout) co_return timed_out();
     if (body_ec == http::error::body_limit) co_return body_too_large();
     if (body_ec) co_return broken("Failed to read response body: ", body_failure);
@@ -176,11 +209,10 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::http_post_unix(std::strin
 
     // Test the status.
     unsigned status = parser->get().result_int();
-    std::string reply_body = std::move(parser->get().body());
     if (!is_success(status))
         co_return std::unexpected(OpenRpcError::transport("HTTP " + status_text(status) + " from " +
                                                           std::string(http_path) + ": " +
-                                                          utf8::replace_invalid(reply_body)));
+                                                          json::utf8::lossy(reply_body)));
     co_return reply_body;
 }
 

@@ -11,7 +11,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "utf8.hpp"
+#include "json/utf8.hpp"
 #include "zelk_proc_sdk/socket.hpp"
 
 namespace zelk_proc_sdk::factory {
@@ -109,7 +109,7 @@ Awaitable<Result<ZelkProcFactory>> connect_to(ConnectTarget target) {
     if (std::holds_alternative<DefaultSocket>(target)) {
         // The environment's texts are UTF-8 already; the lossy form only
         // guards the text handed on and printed.
-        std::string path = detail::lossy_utf8(socket::default_path().native());
+        std::string path = json::utf8::lossy(socket::default_path().native());
         auto client = co_await ZelkProcRPCAPIClient::connect_socket(path);
         if (!client)
             co_return std::unexpected(

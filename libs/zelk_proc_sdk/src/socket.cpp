@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "utf8.hpp"
+#include "json/utf8.hpp"
 
 namespace zelk_proc_sdk::socket {
 
@@ -13,7 +13,7 @@ namespace {
 // A variable counts only when it is set and holds valid UTF-8.
 std::optional<std::string_view> unicode_env(const char* name) {
     const char* value = std::getenv(name);
-    if (value == nullptr || !detail::valid_utf8(value)) return std::nullopt;
+    if (value == nullptr || !json::utf8::valid(value)) return std::nullopt;
     return std::string_view(value);
 }
 

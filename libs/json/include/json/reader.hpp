@@ -39,6 +39,11 @@ public:
 
     // Reads one whole value at the cursor (after white space).
     std::expected<Value, Error> value();
+    // Reads one whole value like `value`, with the same faults at the same
+    // positions, but keeps nothing, so that a large value can be checked
+    // without the memory of its tree. Gives the number of elements when the
+    // value is an array, and 0 for any other value.
+    std::expected<std::size_t, Error> skip_value();
     // Reads a string whose opening quote is at the cursor, as `peek_token`
     // left it.
     std::expected<std::string, Error> string();
@@ -85,12 +90,15 @@ public:
     Error error_after_peek(std::string_view message) const;
 
     std::size_t offset() const noexcept { return pos_; }
+    std::string_view text() const noexcept { return text_; }
 
 private:
     Position position_of(std::size_t offset) const;
     std::expected<void, Error> descend();
     std::expected<Value, Error> parse_number();
     std::expected<void, Error> parse_ident(std::string_view rest);
+    // Reads the rest of a string; the plain runs go to `out` only if `Keep`.
+    template <bool Keep>
     std::expected<void, Error> parse_string_into(std::string& out);
     std::expected<void, Error> parse_escape(std::string& out);
     void skip_plain_string_bytes() noexcept;
@@ -102,6 +110,8 @@ private:
     // Items of the containers being read by `value`, innermost last.
     std::vector<Value> element_stack_;
     std::vector<Member> member_stack_;
+    // The strings that `skip_value` reads and drops.
+    std::string scratch_;
 };
 
 }  // namespace json

@@ -26,10 +26,12 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "json/error.hpp"
+#include "json/reader.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
 
@@ -316,6 +318,113 @@ private:
 template <class T>
 std::expected<T, Error> from_value(Value&& v) {
     return Codec<T>::read(std::move(v));
+}
+
+namespace detail {
+template <class T>
+struct IsList : std::false_type {};
+template <class E>
+struct IsList<std::vector<E>> : std::true_type {};
+}  // namespace detail
+
+namespace detail {
+
+// Reads the checked object at the cursor straight into a record, member by
+// member in the order of the text, without building its tree. Gives nullopt
+// (with the object read to its end) when the object needs the general path
+// to decide: a repeated key (the last one wins there), a value its field
+// refuses, or a required field that is missing. Any other object gives the
+// record the general path gives, since each field is then set once, by the
+// same `read_member`.
+template <Record T>
+std::optional<T> read_object_in_order(Reader& r) {
+    constexpr auto& fields = Codec<T>::fields;
+    T out{};
+    std::bitset<64> seen;
+    bool general = false;
+    (void)r.enter_object();
+    for (bool first = true;; first = false) {
+        auto key = r.next_key(first);
+        if (!key || !*key) break;
+        (void)r.colon();
+        bool read = false;
+        if (!general) {
+            visit_fields(fields, [&](const auto& f, std::size_t i) {
+                if (f.name != **key) return true;
+                if (seen.test(i)) {
+                    general = true;
+                    return false;
+                }
+                seen.set(i);
+                read = true;
+                auto v = r.value();
+                general = !v || !read_member(out.*(f.member), std::move(*v));
+                return false;
+            });
+        }
+        // Unknown members are ignored, as the general path ignores them.
+        if (!read) (void)r.skip_value();
+    }
+    (void)r.leave_object();
+    visit_fields(fields, [&](const auto& f, std::size_t i) {
+        using M = std::remove_cvref_t<decltype(out.*(f.member))>;
+        if (Presence<M>::required && !seen.test(i)) general = true;
+        return !general;
+    });
+    if (general) return std::nullopt;
+    return out;
+}
+
+// One element of a checked list: records in object form straight from the
+// text, everything else (and every object the direct path leaves) through
+// its tree.
+template <class E>
+std::expected<E, Error> read_checked_element(Reader& r) {
+    r.peek_token();
+    std::size_t start = r.offset();
+    if constexpr (Record<E>) {
+        if (r.peek_token() == '{') {
+            if (std::optional<E> direct = read_object_in_order<E>(r)) return std::move(*direct);
+            Reader again(r.text().substr(start, r.offset() - start));
+            auto v = again.value();
+            if (!v) return std::unexpected(std::move(v.error()));
+            return Codec<E>::read(std::move(*v));
+        }
+    }
+    auto v = r.value();
+    if (!v) return std::unexpected(std::move(v.error()));
+    return Codec<E>::read(std::move(*v));
+}
+
+}  // namespace detail
+
+// Reads T from a text already known to hold one well-formed value (a reader
+// has checked it), giving what `from_value` gives for the parsed value. A
+// list is read one element at a time, so the tree of a large reply never
+// exists whole; `elements` (the count the check found) sizes it at once.
+template <class T>
+std::expected<T, Error> from_checked_text(std::string_view text, std::size_t elements = 0) {
+    Reader r(text);
+    if constexpr (detail::IsList<T>::value) {
+        if (r.peek_token() == '[') {
+            using E = typename T::value_type;
+            T out;
+            out.reserve(elements);
+            if (auto entered = r.enter_array(); !entered) return std::unexpected(std::move(entered.error()));
+            for (bool first = true;; first = false) {
+                auto more = r.next_element(first);
+                if (!more) return std::unexpected(std::move(more.error()));
+                if (!*more) break;
+                auto e = detail::read_checked_element<E>(r);
+                if (!e) return std::unexpected(std::move(e.error()));
+                out.push_back(std::move(*e));
+            }
+            return out;
+        }
+    }
+    auto v = r.value();
+    if (!v) return std::unexpected(std::move(v.error()));
+    return Codec<T>::read(std::move(*v));
 }
 
 template <class T>

@@ -1,6 +1,7 @@
 // Writing JSON text, compact or pretty, appended to one growing buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +40,16 @@ public:
     Layout layout() const noexcept { return layout_; }
     std::string& buffer() noexcept { return out_; }
 
+    // From now on, whenever the buffer holds `threshold` bytes or more at the
+    // start of a value or key, it is handed to `sink`, which takes the text
+    // (and should empty the buffer), so that a large text is never held whole.
+    using Sink = void (*)(void* context, std::string& buffer);
+    void drain_beyond(std::size_t threshold, Sink sink, void* context) noexcept {
+        drain_at_ = threshold;
+        sink_ = sink;
+        sink_context_ = context;
+    }
+
 private:
     void before_value();
     void open(char bracket);
@@ -50,6 +61,9 @@ private:
     // One entry per open container: whether it has an element yet.
     std::vector<bool> has_element_;
     bool after_key_ = false;
+    std::size_t drain_at_ = static_cast<std::size_t>(-1);
+    Sink sink_ = nullptr;
+    void* sink_context_ = nullptr;
 };
 
 void write(const Value& v, Layout layout, std::string& out);

@@ -62,8 +62,16 @@ struct Limits {
     std::size_t max_body = std::size_t{256} * 1024 * 1024;
 };
 
-// Reads a reply envelope; gives its result value, or the error it stands for
-// (the envelope's own faults, an error member, or no result at all).
+// A reply's result as it stands in the reply text, checked to be well-formed
+// JSON; `elements` counts its elements when it is an array.
+struct ResultText {
+    std::string_view text;
+    std::size_t elements = 0;
+};
+
+// Reads a reply envelope; gives its result, or the error it stands for (the
+// envelope's own faults, an error member, or no result at all).
+Result<ResultText> find_rpc_result(std::string_view body);
 Result<json::Value> parse_rpc_envelope(std::string_view body);
 
 class HttpClient;  // the URL form's client, shared between copies
@@ -99,9 +107,9 @@ public:
     // Reads a reply text into R (envelope first, then the result value).
     template <class R>
     static Result<R> parse_rpc_response(std::string_view body) {
-        Result<json::Value> result = parse_rpc_envelope(body);
+        Result<ResultText> result = find_rpc_result(body);
         if (!result) return std::unexpected(std::move(result.error()));
-        auto value = json::from_value<R>(std::move(*result));
+        auto value = json::from_checked_text<R>(result->text, result->elements);
         if (!value) return std::unexpected(result_error(value.error()));
         return std::move(*value);
     }

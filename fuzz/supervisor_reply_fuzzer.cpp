@@ -1,0 +1,18 @@
+// Feeds arbitrary bytes to the reading of the supervisor's replies; the
+// checks are in supervisor_reply_checks.hpp, shared with the replay of saved
+// inputs.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "supervisor_reply_checks.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view body(reinterpret_cast<const char*>(data), size);
+    if (const char* fault = zelk_fuzz::supervisor_reply_fault(body)) {
+        std::fprintf(stderr, "broken: %s\n", fault);
+        __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,387 @@
+// The built program against servers that misbehave on purpose: never
+// answering, trickling, breaking off, sending garbage or far too much. Every
+// run must end in bounded time and memory with one clear error, never with a
+// crash or a hang.
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "api_run.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using zelk_api_run::ApiRun;
+using zelk_api_run::result;
+using zelk_test::show;
+using zelk_test::Reply;
+
+using Clock = std::chrono::steady_clock;
+
+// Sanitizer builds run the program many times slower. Only the bounds on
+// the program's own work scale with it, never the 30 s deadline.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int slowdown = 8;
+#else
+constexpr int slowdown = 1;
+#endif
+
+// Far past the 256 MiB cap on a reply body.
+constexpr std::uint64_t one_gib = std::uint64_t{1} << 30;
+
+// What the program's stderr holds when the connection fails while the reply
+// head is read: the failed connection's own line, then the error of the run.
+std::string request_failed(const std::string& text) {
+    return "OpenRPC transport: connection error: " + text + "\nError: Transport error: Request failed: " + text + "\n";
+}
+
+// The same when the reply body breaks off.
+const std::string body_failed =
+    "OpenRPC transport: connection error: error reading a body from connection\n"
+    "Error: Transport error: Failed to read response body: error reading a body from connection\n";
+
+struct TimedRun {
+    zelk_test::ProcessResult r;
+    Clock::duration elapsed;
+};
+
+// Runs `zelk_brevan --socket <socket> <args>` with an environment that leads
+// nowhere else, and times it; the child is killed after `limit`.
+TimedRun run_timed(const std::filesystem::path& socket, const std::vector<std::string>& args,
+                   std::chrono::seconds limit = 20s) {
+    zelk_test::Invocation inv;
+    inv.program = ZELK_BREVAN_BIN;
+    inv.args = {"--socket", socket.string()};
+    inv.args.insert(inv.args.end(), args.begin(), args.end());
+    inv.env = {{"ZELK_SOCKET_DIR", "/nonexistent-zelk-test/sockets"},
+               {"HOME", "/nonexistent-zelk-test/home"},
+               {"ZELK_PROC_SOCKET", "/nonexistent-zelk-test/zelk_proc.sock"}};
+    inv.timeout = limit;
+    auto started = Clock::now();
+    zelk_test::ProcessResult r = zelk_test::run_process(inv);
+    TimedRun out{std::move(r), Clock::now() - started};
+    EXPECT_FALSE(out.r.timed_out) << show(args);
+    return out;
+}
+
+// `bytes` as the whole reply, then the server closes.
+Reply raw(std::string bytes) {
+    Reply r;
+    r.action = Reply::Action::Raw;
+    r.body = std::move(bytes);
+    return r;
+}
+
+// A successful reply whose result is a JSON string of `size` bytes of 'x',
+// made while it is sent.
+Reply huge_string_result(std::uint64_t size, Reply::Framing framing = Reply::Framing::ContentLength) {
+    Reply r = Reply::json(R"({"jsonrpc":"2.0","id":1,"result":")");
+    r.framing = framing;
+    r.filler_bytes = size;
+    r.body_tail = "\"}";
+    return r;
+}
+
+// A reply head whose header lines never end: `bytes` of them, sent raw.
+Reply endless_head(std::string filler, std::uint64_t bytes) {
+    Reply r = raw("HTTP/1.1 200 OK\r\n");
+    r.filler = std::move(filler);
+    r.filler_bytes = bytes;
+    return r;
+}
+
+// Text with 1 MiB of header lines, then a complete reply.
+Reply huge_head_block() {
+    Reply r = raw("HTTP/1.1 200 OK\r\n");
+    r.filler = "x-pad: 0123456789abcdef\r\n";
+    r.filler_bytes = r.filler.size() * 40000;
+    r.body_tail = "content-length: 2\r\n\r\n{}";
+    return r;
+}
+
+// ----------------------------------------------------------------------------
+// The 30 s bound on one exchange. These take the full 30 s each; ctest runs
+// them as separate tests, in parallel with the rest (labelled "slow").
+
+struct SlowCase {
+    const char* name;
+    Reply reply;
+};
+
+class RobustSlow : public ApiRun, public testing::WithParamInterface<SlowCase> {};
+
+TEST_P(RobustSlow, EndsAtTheThirtySecondBound) {
+    auto socket = next_socket();
+    zelk_test::FakeServer server(socket);
+    server.push(GetParam().reply);
+    TimedRun run = run_timed(socket, {"health"}, 60s);
+    EXPECT_EQ(run.r.out, "");
+    EXPECT_EQ(run.r.err, "Error: Timeout: Request to " + socket.string() + " timed out after 30 s\n");
+    EXPECT_EQ(run.r.status, 1);
+    // The deadline is set before connecting, and the run takes longer than
+    // its one exchange, so it cannot end early.
+    EXPECT_GE(run.elapsed, 30s);
+    EXPECT_LT(run.elapsed, 40s);
+}
+
+Reply trickle() {
+    Reply r = result(R"({"status":"ok"})");
+    // About 110 bytes in all: each byte comes well within any per-read
+    // timeout, but the whole reply takes far longer than the bound.
+    r.piece_size = 1;
+    r.piece_pause = 1s;
+    return r;
+}
+
+Reply never_answers() {
+    Reply r;
+    r.action = Reply::Action::Hang;
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RobustSlow,
+                         testing::Values(SlowCase{"NeverAnswers", never_answers()},
+                                         SlowCase{"TricklesOneByteASecond", trickle()}),
+                         [](const testing::TestParamInfo<SlowCase>& info) { return info.param.name; });
+
+// ----------------------------------------------------------------------------
+// Replies that break the protocol: one error line each, fast.
+
+class Robust : public ApiRun {};
+
+TEST_F(Robust, BrokenRepliesEndWithOneErrorQuickly) {
+    struct Case {
+        const char* what;
+        Reply reply;
+        std::string err;
+    };
+    const std::string ok_json = R"({"jsonrpc":"2.0","id":1,"result":{"status":"ok"}})";
+    const std::string length = "content-length: " + std::to_string(ok_json.size()) + "\r\n\r\n";
+    const std::vector<Case> cases{
+        // --- the body breaks off
+        {"closed after 10 of 1000 declared bytes",
+         raw("HTTP/1.1 200 OK\r\ncontent-length: 1000\r\n\r\n{\"jsonrpc\""), body_failed},
+        {"closed in the middle of a chunk",
+         raw("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n40\r\n{\"jsonrpc\""), body_failed},
+        {"closed after a whole chunk, before the last one",
+         raw("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n2\r\n{}\r\n"), body_failed},
+        // Without a length the close is the end: the cut shows in the JSON.
+        {"closed early in a close-delimited body", raw("HTTP/1.1 200 OK\r\n\r\n{\"jsonrpc\":\"2.0\",\"id\":1,\"res"),
+         "Error: Deserialization error: Failed to parse response: EOF while parsing a string at line 1 column 28\n"},
+
+        // --- malformed status lines
+        {"status code not a number", raw("HTTP/1.1 abc OK\r\n" + length + ok_json),
+         request_failed("invalid HTTP status-code parsed")},
+        {"status code of four digits", raw("HTTP/1.1 2000 OK\r\n" + length + ok_json),
+         request_failed("invalid HTTP status-code parsed")},
+        {"an HTTP version that is not 1.x", raw("HTTP/9.9 200 OK\r\n" + length + ok_json),
+         request_failed("invalid HTTP version parsed")},
+        {"no version at all", raw("200 OK\r\n" + length + ok_json), request_failed("invalid HTTP version parsed")},
+        {"binary garbage", raw(std::string("\x00\xff\xfe\x80garbage\r\n\r\n", 14)),
+         request_failed("invalid HTTP version parsed")},
+        {"an empty line, then the close", raw("\r\n"), request_failed("connection closed before message completed")},
+        {"nothing at all", raw(""), request_failed("connection closed before message completed")},
+
+        // --- heads without an end, or far too large
+        {"headers, then the close", raw("HTTP/1.1 200 OK\r\ncontent-length: 5\r\n"),
+         request_failed("connection closed before message completed")},
+        {"1 GiB of header lines", endless_head("x-pad: 0123456789abcdef\r\n", one_gib),
+         request_failed("message head is too large")},
+        {"one header line of 1 GiB", endless_head("x", one_gib), request_failed("message head is too large")},
+        {"1 MiB of headers before a complete reply", huge_head_block(), request_failed("message head is too large")},
+    };
+    for (const Case& c : cases) {
+        auto socket = next_socket();
+        zelk_test::FakeServer server(socket);
+        server.push(c.reply);
+        TimedRun run = run_timed(socket, {"health"}, 20s * slowdown);
+        EXPECT_EQ(run.r.out, "") << c.what;
+        EXPECT_EQ(run.r.err, c.err) << c.what;
+        EXPECT_EQ(run.r.status, 1) << c.what;
+        EXPECT_LT(run.elapsed, 10s * slowdown) << c.what;
+    }
+}
+
+// ----------------------------------------------------------------------------
+// A 1 GiB body, streamed by the server in every framing: the cap ends the run
+// before the program holds much more than the capped 256 MiB.
+
+struct HugeBodyCase {
+    const char* name;
+    Reply::Framing framing;
+};
+
+class RobustHugeBody : public ApiRun, public testing::WithParamInterface<HugeBodyCase> {};
+
+// The peak resident size allowed: the capped body, with room for the
+// buffer it is read through and the program itself, far below the 1 GiB sent
+// (and below the twice the cap that a body copied as it grows would take).
+// The address sanitizer adds its shadow (an eighth) and its allocator's
+// bookkeeping on top.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long max_peak_rss_kib = 500L * 1000 * 1000 / 1024;
+#else
+constexpr long max_peak_rss_kib = 400L * 1000 * 1000 / 1024;
+#endif
+
+TEST_P(RobustHugeBody, IsCutOffAtTheCapInBoundedMemory) {
+    // The child's figure includes this process's own peak (the spawn shares
+    // its memory until the exec), so it only bounds the child's when this
+    // process has stayed below the bound itself, as it does when ctest runs
+    // this test on its own.
+    rusage self{};
+    ::getrusage(RUSAGE_SELF, &self);
+    if (self.ru_maxrss >= max_peak_rss_kib)
+        GTEST_SKIP() << "this process already peaked at " << self.ru_maxrss << " KiB; run this test on its own";
+    auto socket = next_socket();
+    zelk_test::FakeServer server(socket);
+    // The first 64,000 bytes come with the head, so a body that grows by
+    // doubling from its first read reaches just under the cap before its last
+    // growth: the case where a copy of the old and the new body would both
+    // be resident.
+    Reply reply = huge_string_result(one_gib, GetParam().framing);
+    reply.body += std::string(64'000, 'x');
+    server.push(reply);
+    TimedRun run = run_timed(socket, {"discover"}, 60s * slowdown);
+    EXPECT_EQ(run.r.out, "");
+    EXPECT_EQ(run.r.err, "Error: Transport error: Failed to read response body: reply body is larger than 268435456 bytes\n");
+    EXPECT_EQ(run.r.status, 1);
+    EXPECT_LT(run.r.peak_rss_kib, max_peak_rss_kib);
+    EXPECT_LT(run.elapsed, 30s * slowdown);
+    RecordProperty("peak_rss_kib", std::to_string(run.r.peak_rss_kib));
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, RobustHugeBody,
+                         testing::Values(HugeBodyCase{"ContentLength", Reply::Framing::ContentLength},
+                                         HugeBodyCase{"Chunked", Reply::Framing::Chunked},
+                                         HugeBodyCase{"CloseDelimited", Reply::Framing::Close}),
+                         [](const testing::TestParamInfo<HugeBodyCase>& info) { return info.param.name; });
+
+// ----------------------------------------------------------------------------
+// Replies that are valid HTTP but hostile JSON.
+
+TEST_F(Robust, DeeplyNestedRepliesAreRefusedAtTheDepthLimit) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string body;
+        std::string err;
+    };
+    const std::string million_open(1'000'000, '[');
+    const std::string million_close(1'000'000, ']');
+    std::string million_objects;
+    for (int i = 0; i < 1'000'000; ++i) million_objects += R"({"a":)";
+    const std::string envelope = R"({"jsonrpc":"2.0","id":1,"result":)";
+    const std::string too_deep = "Error: Deserialization error: Failed to parse response: recursion limit exceeded";
+    const std::vector<Case> cases{
+        {"a million '[' that never close", {"discover"}, envelope + million_open + "}",
+         too_deep + " at line 1 column 160\n"},
+        {"a million balanced brackets, for a record", {"health"}, envelope + million_open + million_close + "}",
+         too_deep + " at line 1 column 160\n"},
+        {"a million nested objects in the error's data",
+         {"discover"},
+         R"({"jsonrpc":"2.0","id":1,"error":{"code":1,"message":"m","data":)" + million_objects + "}",
+         too_deep + " at line 1 column 689\n"},
+        // The envelope's array form wants a string first, so this is refused
+        // before any depth builds up.
+        {"a million '[' as the whole reply", {"discover"}, million_open,
+         "Error: Deserialization error: Failed to parse response: invalid type: sequence, expected a string at line 1 "
+         "column 1\n"},
+    };
+    for (const Case& c : cases) {
+        auto socket = next_socket();
+        zelk_test::FakeServer server(socket);
+        server.push(Reply::json(c.body));
+        TimedRun run = run_timed(socket, c.args, 20s * slowdown);
+        EXPECT_EQ(run.r.out, "") << c.what;
+        EXPECT_EQ(run.r.err, c.err) << c.what;
+        EXPECT_EQ(run.r.status, 1) << c.what;
+        EXPECT_LT(run.elapsed, 10s * slowdown) << c.what;
+    }
+}
+
+// Whether `text` is `before`, then `size` bytes of 'x', then `after`; checked
+// by hand, so that a failure does not print 100 MB.
+::testing::AssertionResult is_padded(const std::string& text, const std::string& before, std::uint64_t size,
+                                     const std::string& after) {
+    if (text.size() != before.size() + size + after.size())
+        return ::testing::AssertionFailure() << "size " << text.size() << ", begins " << text.substr(0, 300);
+    if (text.compare(0, before.size(), before) != 0 || text.compare(text.size() - after.size(), after.size(), after) != 0)
+        return ::testing::AssertionFailure() << "begins " << text.substr(0, 300) << "\nends "
+                                             << text.substr(text.size() - std::min<std::size_t>(text.size(), 300));
+    if (text.find_first_not_of('x', before.size()) != text.size() - after.size())
+        return ::testing::AssertionFailure() << "the middle is not all 'x'";
+    return ::testing::AssertionSuccess();
+}
+
+// A 100 MB string is well within the cap: printed whole, or quoted whole in
+// the error of a result of the wrong type.
+// A closed standard output must not lend its number to a socket of the run:
+// the result would be written into that socket and the run would end in
+// success with the output lost.
+TEST_F(Robust, ClosedStandardOutputIsAFailedWrite) {
+    const std::filesystem::path socket = next_socket();
+    zelk_test::FakeServer server(socket);
+    server.set_handler([](const zelk_test::Request&) {
+        return Reply::json(R"({"jsonrpc":"2.0","id":1,"result":{"status":"ok"}})");
+    });
+    zelk_test::Invocation inv;
+    inv.program = ZELK_BREVAN_BIN;
+    inv.args = {"--socket", socket.string(), "health"};
+    inv.close_stdout = true;
+    zelk_test::ProcessResult r = zelk_test::run_process(inv);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: Failed to write to standard output: Bad file descriptor (os error 9)\n");
+    // The request still went out on its own connection, after the probe.
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(Robust, AHundredMegabyteStringIsHandledWhole) {
+    constexpr std::uint64_t size = 100'000'000;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        Reply reply;
+        int status;
+        // stdout, or when empty stderr, is `before`, the string's bytes and `after`.
+        std::string before, after;
+    };
+    Reply record = Reply::json(R"({"jsonrpc":"2.0","id":1,"result":{"name":")");
+    record.filler_bytes = size;
+    record.body_tail = "\"}}";
+    const std::vector<Case> cases{
+        {"as the whole result", {"discover"}, huge_string_result(size), 0, "\"", "\"\n"},
+        {"as a field of a record", {"workspace", "get", "--id", "1"}, record, 0, "{\n  \"name\": \"", "\"\n}\n"},
+        {"where a record belongs",
+         {"health"},
+         huge_string_result(size),
+         1,
+         "Error: Deserialization error: Failed to deserialize result: invalid type: string \"",
+         "\", expected struct RpcHealthOutput\n"},
+    };
+    for (const Case& c : cases) {
+        auto socket = next_socket();
+        zelk_test::FakeServer server(socket);
+        server.push(c.reply);
+        TimedRun run = run_timed(socket, c.args, 90s * slowdown);
+        EXPECT_EQ(run.r.status, c.status) << c.what << "\n" << run.r.err.substr(0, 300);
+        if (c.status == 0) {
+            EXPECT_TRUE(is_padded(run.r.out, c.before, size, c.after)) << c.what;
+            EXPECT_EQ(run.r.err, "") << c.what;
+        } else {
+            EXPECT_EQ(run.r.out, "") << c.what;
+            EXPECT_TRUE(is_padded(run.r.err, c.before, size, c.after)) << c.what;
+        }
+        EXPECT_LT(run.elapsed, 60s * slowdown) << c.what;
+    }
+}
+
+}  // namespace
