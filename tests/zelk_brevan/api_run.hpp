@@ -27,9 +27,10 @@ inline zelk_test::Reply result(const std::string& result_json) {
 
 using zelk_test::show;
 
-// Runs the program with `--socket <socket>` before `args`, with an
-// environment that leads nowhere else.
-inline zelk_test::ProcessResult run_on(const std::filesystem::path& socket, const std::vector<std::string>& args) {
+// The program with `--socket <socket>` before `args`, with an environment
+// that leads nowhere else; killed after `timeout`.
+inline zelk_test::Invocation invocation_on(const std::filesystem::path& socket, const std::vector<std::string>& args,
+                                           std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     zelk_test::Invocation inv;
     inv.program = ZELK_BREVAN_BIN;
     inv.args = {"--socket", socket.string()};
@@ -37,8 +38,12 @@ inline zelk_test::ProcessResult run_on(const std::filesystem::path& socket, cons
     inv.env = {{"ZELK_SOCKET_DIR", "/nonexistent-zelk-test/sockets"},
                {"HOME", "/nonexistent-zelk-test/home"},
                {"ZELK_PROC_SOCKET", "/nonexistent-zelk-test/zelk_proc.sock"}};
-    inv.timeout = std::chrono::seconds(20);
-    zelk_test::ProcessResult r = zelk_test::run_process(inv);
+    inv.timeout = timeout;
+    return inv;
+}
+
+inline zelk_test::ProcessResult run_on(const std::filesystem::path& socket, const std::vector<std::string>& args) {
+    zelk_test::ProcessResult r = zelk_test::run_process(invocation_on(socket, args));
     EXPECT_FALSE(r.timed_out) << show(args);
     return r;
 }

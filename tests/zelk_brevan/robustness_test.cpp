@@ -57,16 +57,8 @@ struct TimedRun {
 // nowhere else, and times it; the child is killed after `limit`.
 TimedRun run_timed(const std::filesystem::path& socket, const std::vector<std::string>& args,
                    std::chrono::seconds limit = 20s) {
-    zelk_test::Invocation inv;
-    inv.program = ZELK_BREVAN_BIN;
-    inv.args = {"--socket", socket.string()};
-    inv.args.insert(inv.args.end(), args.begin(), args.end());
-    inv.env = {{"ZELK_SOCKET_DIR", "/nonexistent-zelk-test/sockets"},
-               {"HOME", "/nonexistent-zelk-test/home"},
-               {"ZELK_PROC_SOCKET", "/nonexistent-zelk-test/zelk_proc.sock"}};
-    inv.timeout = limit;
     auto started = Clock::now();
-    zelk_test::ProcessResult r = zelk_test::run_process(inv);
+    zelk_test::ProcessResult r = zelk_test::run_process(zelk_api_run::invocation_on(socket, args, limit));
     TimedRun out{std::move(r), Clock::now() - started};
     EXPECT_FALSE(out.r.timed_out) << show(args);
     return out;
@@ -333,9 +325,7 @@ TEST_F(Robust, ClosedStandardOutputIsAFailedWrite) {
     server.set_handler([](const zelk_test::Request&) {
         return Reply::json(R"({"jsonrpc":"2.0","id":1,"result":{"status":"ok"}})");
     });
-    zelk_test::Invocation inv;
-    inv.program = ZELK_BREVAN_BIN;
-    inv.args = {"--socket", socket.string(), "health"};
+    zelk_test::Invocation inv = zelk_api_run::invocation_on(socket, {"health"});
     inv.close_stdout = true;
     zelk_test::ProcessResult r = zelk_test::run_process(inv);
     EXPECT_EQ(r.status, 1);

@@ -40,7 +40,7 @@ TEST(SupervisorParams, WrittenInFieldOrder) {
         {"service set wraps the config",
          compact(ServiceSetInput{.config = {.context_name = "core", .service = {.name = "svc"}}}),
          R"({"config":{"context_name":"core","service":{"name":"svc"}}})"},
-        {"action set without a context holds only the spec",
+        {"action set without a context holds only its spec member",
          compact(ActionSetInput{.spec = {.name = "a", .script = "b"}}), R"({"spec":{"name":"a","script":"b"}})"},
         {"action set with a context", compact(ActionSetInput{.spec = {.name = "a", .script = "b"}, .context = "x"}),
          R"({"spec":{"name":"a","script":"b"},"context":"x"})"},
