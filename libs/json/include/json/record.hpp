@@ -357,6 +357,19 @@ std::optional<T> read_object_in_order(Reader& r) {
                 }
                 seen.set(i);
                 read = true;
+                // Texts, the commonest members, go straight into the record
+                // without a tree node around them.
+                using M = std::remove_cvref_t<decltype(out.*(f.member))>;
+                if constexpr (std::is_same_v<typename Presence<M>::Inner, std::string>) {
+                    if (r.peek_token() == '"') {
+                        auto text = r.string();
+                        if (text)
+                            out.*(f.member) = std::move(*text);
+                        else
+                            general = true;
+                        return false;
+                    }
+                }
                 auto v = r.value();
                 general = !v || !read_member(out.*(f.member), std::move(*v));
                 return false;
