@@ -18,40 +18,16 @@ cd "$(dirname "$0")/.."
 build_dir=${1:-build/release}
 runs=${2:-500}
 
-if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELK_BUILD_BENCH=ON >/dev/null
-fi
-build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
-if [ "$build_type" != "Release" ]; then
-  echo "warning: $build_dir is a '$build_type' build; the figures will not be representative" >&2
-fi
-if ! grep -q '^ZELK_BUILD_BENCH:BOOL=ON' "$build_dir/CMakeCache.txt"; then
-  echo "$build_dir is configured without -DZELK_BUILD_BENCH=ON, which builds the floor" >&2
-  exit 2
-fi
-cmake --build "$build_dir" --target zelk_brevan fake_server_main floor >/dev/null
+source bench/common.sh
+prepare_build "$build_dir" zelk_brevan fake_server_main floor
 
 program=${ZELK_BIN:-$build_dir/apps/zelk_brevan/zelk_brevan}
 fake_server="$build_dir/tests/support/fake_server_main"
 floor="$build_dir/bench/floor"
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 socket="$work/rpc.sock"
 reply='{"jsonrpc":"2.0","id":1,"result":{"service":"zelk_brevan_server","status":"ok","uptime_secs":42}}'
-"$fake_server" "$socket" "$reply" >"$work/server.out" &
-server_pid=$!
-for _ in $(seq 100); do
-  grep -q listening "$work/server.out" 2>/dev/null && break
-  sleep 0.05
-done
-grep -q listening "$work/server.out" || { echo "the fake server did not start" >&2; exit 1; }
+start_server "$fake_server" "$socket" "$reply"
 
 request='{"jsonrpc":"2.0","method":"rpc.health","params":{},"id":1}'
 # Both must succeed against the server before they are timed.

@@ -22,42 +22,18 @@ build_dir=${1:-build/release}
 runs=${2:-5}
 size_mb=${3:-100}
 
-if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELK_BUILD_BENCH=ON >/dev/null
-fi
-build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
-if [ "$build_type" != "Release" ]; then
-  echo "warning: $build_dir is a '$build_type' build; the figures will not be representative" >&2
-fi
-if ! grep -q '^ZELK_BUILD_BENCH:BOOL=ON' "$build_dir/CMakeCache.txt"; then
-  echo "$build_dir is configured without -DZELK_BUILD_BENCH=ON, which builds the reply server" >&2
-  exit 2
-fi
-cmake --build "$build_dir" --target zelk_brevan serve_reply >/dev/null
+source bench/common.sh
+prepare_build "$build_dir" zelk_brevan serve_reply
 
 program=${ZELK_BIN:-$build_dir/apps/zelk_brevan/zelk_brevan}
 server="$build_dir/bench/serve_reply"
-
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 body="$work/body.json"
 python3 bench/gen_messages.py "$size_mb" >"$body"
 echo "body: $(stat -c %s "$body") bytes, $(jq '.result | length' "$body") messages"
 
 socket="$work/rpc.sock"
-"$server" "$socket" "$body" >"$work/server.out" &
-server_pid=$!
-for _ in $(seq 100); do
-  grep -q listening "$work/server.out" 2>/dev/null && break
-  sleep 0.05
-done
-grep -q listening "$work/server.out" || { echo "the reply server did not start" >&2; exit 1; }
+start_server "$server" "$socket" "$body"
 
 "$program" --socket "$socket" message list --channel-id 1 >"$work/out.json"
 echo "zelk_brevan output: $(stat -c %s "$work/out.json") bytes, sha256 $(sha256sum <"$work/out.json" | cut -c1-16)"
