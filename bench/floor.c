@@ -13,16 +13,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-static int connect_to(const struct sockaddr_un *addr) {
+static int connect_to(const struct sockaddr_un* addr) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || connect(fd, (const struct sockaddr *)addr, sizeof *addr) < 0) {
+    if (fd < 0 || connect(fd, (const struct sockaddr*)addr, sizeof *addr) < 0) {
         perror("connect");
         exit(1);
     }
     return fd;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s SOCKET_PATH\n", argv[0]);
         return 2;
@@ -50,17 +50,17 @@ int main(int argc, char **argv) {
         ssize_t got = read(fd, reply + have, sizeof reply - have);
         if (got <= 0) return 1;
         have += (size_t)got;
-        char *end = want ? NULL : memmem(reply, have, "\r\n\r\n", 4);
+        char* end = want ? NULL : memmem(reply, have, "\r\n\r\n", 4);
         if (end) {
             size_t length = 0;
-            for (char *line = reply; line < end; line = strstr(line, "\r\n") + 2)
+            for (char* line = reply; line < end; line = strstr(line, "\r\n") + 2)
                 if (strncasecmp(line, "content-length:", 15) == 0) length = strtoul(line + 15, NULL, 10);
             want = (size_t)(end - reply) + 4 + length;
             if (want >= sizeof reply) return 1;
         }
     }
     close(fd);
-    char *start = (char *)memmem(reply, have, "\r\n\r\n", 4) + 4;
+    char* start = (char*)memmem(reply, have, "\r\n\r\n", 4) + 4;
     reply[want] = '\n';
     return write(STDOUT_FILENO, start, (size_t)(reply + want + 1 - start)) < 0;
 }

@@ -28,16 +28,12 @@ struct BenchMessage {
 
     static constexpr std::string_view json_name = "BenchMessage";
     static constexpr auto json_fields() {
-        return std::tuple{json::field("author_id", &BenchMessage::author_id),
-                          json::field("channel_id", &BenchMessage::channel_id),
-                          json::field("content", &BenchMessage::content),
-                          json::field("created_at", &BenchMessage::created_at),
-                          json::field("edited", &BenchMessage::edited),
-                          json::field("id", &BenchMessage::id),
-                          json::field("metadata", &BenchMessage::metadata),
-                          json::field("parent_id", &BenchMessage::parent_id),
-                          json::field("score", &BenchMessage::score),
-                          json::field("tags", &BenchMessage::tags)};
+        return std::tuple{
+            json::field("author_id", &BenchMessage::author_id), json::field("channel_id", &BenchMessage::channel_id),
+            json::field("content", &BenchMessage::content),     json::field("created_at", &BenchMessage::created_at),
+            json::field("edited", &BenchMessage::edited),       json::field("id", &BenchMessage::id),
+            json::field("metadata", &BenchMessage::metadata),   json::field("parent_id", &BenchMessage::parent_id),
+            json::field("score", &BenchMessage::score),         json::field("tags", &BenchMessage::tags)};
     }
 };
 
@@ -47,8 +43,8 @@ constexpr std::size_t target_bytes = 50u << 20;
 // breaks and some non-ASCII letters that the writer must escape or pass on.
 std::string content_for(std::uint64_t n) {
     static constexpr std::string_view words[] = {
-        "the",    "ticket", "was",      "reopened", "after",  "customer", "said",   "\"it still fails\"",
-        "naïve",  "résumé", "façade",   "日本語",   "see",    "logs",     "at",     "C:\\temp\\x.log",
+        "the",    "ticket", "was",      "reopened", "after",  "customer", "said",    "\"it still fails\"",
+        "naïve",  "résumé", "façade",   "日本語",   "see",    "logs",     "at",      "C:\\temp\\x.log",
         "please", "retry",  "tomorrow", "\n",       "thanks", "—",        "Ünïcödé", "ok",
     };
     std::string s;

@@ -21,17 +21,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-static void die(const char *what) {
+static void die(const char* what) {
     perror(what);
     exit(1);
 }
 
-static char *read_file(const char *path, size_t *size) {
+static char* read_file(const char* path, size_t* size) {
     int fd = open(path, O_RDONLY);
     if (fd < 0) die(path);
     struct stat st;
     if (fstat(fd, &st) < 0) die("fstat");
-    char *data = malloc((size_t)st.st_size + 1);
+    char* data = malloc((size_t)st.st_size + 1);
     if (!data) die("malloc");
     size_t got = 0;
     while (got < (size_t)st.st_size) {
@@ -48,7 +48,7 @@ static char *read_file(const char *path, size_t *size) {
 static int read_request(int fd) {
     char buf[65536];
     size_t have = 0;
-    char *end = NULL;
+    char* end = NULL;
     while (!end) {
         if (have == sizeof buf) return -1;
         ssize_t n = read(fd, buf + have, sizeof buf - have);
@@ -59,7 +59,7 @@ static int read_request(int fd) {
     }
     size_t head = (size_t)(end - buf) + 4;
     size_t length = 0;
-    for (char *line = buf; line < end; line = strstr(line, "\r\n") + 2)
+    for (char* line = buf; line < end; line = strstr(line, "\r\n") + 2)
         if (strncasecmp(line, "content-length:", 15) == 0) length = strtoul(line + 15, NULL, 10);
     size_t body = have - head;
     while (body < length) {
@@ -71,7 +71,7 @@ static int read_request(int fd) {
     return 0;
 }
 
-static void write_all(int fd, struct iovec *iov, int count) {
+static void write_all(int fd, struct iovec* iov, int count) {
     while (count > 0) {
         ssize_t n = writev(fd, iov, count);
         if (n < 0 && errno == EINTR) continue;
@@ -82,23 +82,23 @@ static void write_all(int fd, struct iovec *iov, int count) {
             --count;
         }
         if (count > 0) {
-            iov->iov_base = (char *)iov->iov_base + n;
+            iov->iov_base = (char*)iov->iov_base + n;
             iov->iov_len -= (size_t)n;
         }
     }
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: %s SOCKET_PATH BODY_FILE\n", argv[0]);
         return 2;
     }
     size_t body_size;
-    char *body = read_file(argv[2], &body_size);
+    char* body = read_file(argv[2], &body_size);
     char head[256];
-    int head_size = snprintf(head, sizeof head,
-                             "HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: %zu\r\n\r\n",
-                             body_size);
+    int head_size =
+        snprintf(head, sizeof head, "HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: %zu\r\n\r\n",
+                 body_size);
 
     struct sockaddr_un addr = {.sun_family = AF_UNIX};
     if (strlen(argv[1]) >= sizeof addr.sun_path) {
@@ -109,7 +109,7 @@ int main(int argc, char **argv) {
     int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0) die("socket");
     unlink(argv[1]);
-    if (bind(listener, (struct sockaddr *)&addr, sizeof addr) < 0) die("bind");
+    if (bind(listener, (struct sockaddr*)&addr, sizeof addr) < 0) die("bind");
     if (listen(listener, 64) < 0) die("listen");
     printf("listening on %s\n", argv[1]);
     fflush(stdout);

@@ -13,9 +13,9 @@
 
 #include "json/reader.hpp"
 #include "json/record.hpp"
+#include "json/utf8.hpp"
 #include "json/writer.hpp"
 #include "openrpc/transport.hpp"
-#include "json/utf8.hpp"
 
 namespace {
 
@@ -31,8 +31,9 @@ struct Job {
     json::Nullable<double> load;
     static constexpr std::string_view json_name = "Job";
     static constexpr auto json_fields() {
-        return std::tuple{json::field("name", &Job::name), json::field("pid", &Job::pid), json::field("args", &Job::args),
-                          json::field("running", &Job::running), json::field("load", &Job::load)};
+        return std::tuple{json::field("name", &Job::name), json::field("pid", &Job::pid),
+                          json::field("args", &Job::args), json::field("running", &Job::running),
+                          json::field("load", &Job::load)};
     }
     friend bool operator==(const Job&, const Job&) = default;
 };

@@ -81,8 +81,7 @@ inline const char* supervisor_reply_fault(std::string_view body) {
     for (const char* fault :
          {reading_fault(status, envelope), reading_fault(service_set, envelope), reading_fault(action_set, envelope),
           reading_fault(restart, envelope), reading_fault(stop, envelope), reading_fault(service_delete, envelope),
-          reading_fault(action_delete, envelope),
-          supervisor_detail::acknowledgement_fault(service_set, action_set),
+          reading_fault(action_delete, envelope), supervisor_detail::acknowledgement_fault(service_set, action_set),
           supervisor_detail::acknowledgement_fault(service_set, service_delete)})
         if (fault) return fault;
     if (!envelope) (void)envelope.error().debug();

@@ -193,24 +193,27 @@ std::string_view program_name(std::span<const std::string_view> argv, const Comm
 
 std::expected<Value, std::string> convert(const OptionDef& o, std::string_view text) {
     auto invalid = [&](std::string_view reason) {
-        return std::unexpected("invalid value '" + std::string(text) + "' for '" + display(o) + "': " + std::string(reason));
+        return std::unexpected("invalid value '" + std::string(text) + "' for '" + display(o) +
+                               "': " + std::string(reason));
     };
     switch (o.kind) {
     case ValueKind::U64:
-        if (auto v = parse_u64(text)) return *v;
-        else return invalid(v.error());
+        if (auto v = parse_u64(text))
+            return *v;
+        else
+            return invalid(v.error());
     case ValueKind::U32:
-        if (auto v = parse_u32(text)) return *v;
-        else return invalid(v.error());
+        if (auto v = parse_u32(text))
+            return *v;
+        else
+            return invalid(v.error());
     case ValueKind::Bool:
         if (auto v = parse_bool(text)) return *v;
         // The possible values go on a line of their own, without a reason.
         return std::unexpected("invalid value '" + std::string(text) + "' for '" + display(o) + "'\n  " +
                                std::string(bool_values));
-    case ValueKind::Flag:
-        return true;
-    case ValueKind::Text:
-        break;
+    case ValueKind::Flag: return true;
+    case ValueKind::Text: break;
     }
     return std::string(text);
 }
@@ -265,7 +268,9 @@ private:
         return finish(cmd, m);
     }
 
-    static std::string unexpected(std::string_view arg) { return "unexpected argument '" + std::string(arg) + "' found"; }
+    static std::string unexpected(std::string_view arg) {
+        return "unexpected argument '" + std::string(arg) + "' found";
+    }
 
     // `body` is the argument without "--": "name" or "name=value".
     Step long_option(const CommandDef& cmd, Matches& m, std::string_view body) {

@@ -152,7 +152,9 @@ constexpr auto make_option_defs() {
 }
 
 template <class T>
-concept Group = requires(T t) { t.op; };
+concept Group = requires(T t) {
+    t.op;
+};
 
 template <class T>
 inline constexpr auto option_defs = make_option_defs<T>();

@@ -28,12 +28,12 @@ using namespace zelk_brevan_sdk;  // the params and result types of the method t
 // The client method that takes each params type, and its JSON-RPC name.
 template <class Input>
 struct MethodOf;
-#define ZELK_BREVAN_METHOD_OF(name, rpc_name, Input, Output)                                       \
-    template <>                                                                                   \
-    struct MethodOf<Input> {                                                                      \
-        static constexpr std::string_view rpc = rpc_name;                                         \
+#define ZELK_BREVAN_METHOD_OF(name, rpc_name, Input, Output)                                         \
+    template <>                                                                                      \
+    struct MethodOf<Input> {                                                                         \
+        static constexpr std::string_view rpc = rpc_name;                                            \
         static constexpr awaitable<openrpc::Result<Output>> (ZelkBrevanClient::*call)(Input) const = \
-            &ZelkBrevanClient::name;                                                              \
+            &ZelkBrevanClient::name;                                                                 \
     };
 ZELK_BREVAN_METHODS(ZELK_BREVAN_METHOD_OF)
 #undef ZELK_BREVAN_METHOD_OF

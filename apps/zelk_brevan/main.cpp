@@ -1,8 +1,8 @@
 // The entry point: one single-threaded Asio runtime running the main body,
 // whose result becomes the exit status.
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>

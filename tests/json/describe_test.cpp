@@ -61,20 +61,22 @@ TEST(Describe, StringsEscapeWhatWouldNotShow) {
         {"a\\b", R"(string "a\\b")"},
         {"\n\r\t", R"(string "\n\r\t")"},
         {"\0"s, R"(string "\0")"},
-        {"it's/ok", R"(string "it's/ok")"},                 // single quote and solidus unchanged
+        {"it's/ok", R"(string "it's/ok")"},  // single quote and solidus unchanged
         {"\x01\x08\x0c\x1b\x7f", R"(string "\u{1}\u{8}\u{c}\u{1b}\u{7f}")"},
         {"caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80", "string \"caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80\""},
-        {"\xc2\x85", R"(string "\u{85}")"},                  // a C1 control
-        {"a\xc2\xa0" "b", R"(string "a\u{a0}b")"},           // no-break space
-        {"\xe3\x80\x80", R"(string "\u{3000}")"},            // ideographic space
-        {"\xc2\xad", R"(string "\u{ad}")"},                  // soft hyphen, a format character
-        {"\xe2\x80\x8b", R"(string "\u{200b}")"},            // zero-width space
+        {"\xc2\x85", R"(string "\u{85}")"},  // a C1 control
+        {"a\xc2\xa0"
+         "b",
+         R"(string "a\u{a0}b")"},                  // no-break space
+        {"\xe3\x80\x80", R"(string "\u{3000}")"},  // ideographic space
+        {"\xc2\xad", R"(string "\u{ad}")"},        // soft hyphen, a format character
+        {"\xe2\x80\x8b", R"(string "\u{200b}")"},  // zero-width space
         {"\xe2\x80\xa8\xe2\x80\xa9", R"(string "\u{2028}\u{2029}")"},
-        {"\xef\xbb\xbf", R"(string "\u{feff}")"},            // byte-order mark
-        {"e\xcc\x81", R"(string "e\u{301}")"},               // a combining mark would join the quote
-        {"\xee\x80\x80", R"(string "\u{e000}")"},            // private use
-        {"\xcd\xb8", R"(string "\u{378}")"},                 // unassigned
-        {"\xf3\xa0\x80\x81", R"(string "\u{e0001}")"},       // language tag
+        {"\xef\xbb\xbf", R"(string "\u{feff}")"},       // byte-order mark
+        {"e\xcc\x81", R"(string "e\u{301}")"},          // a combining mark would join the quote
+        {"\xee\x80\x80", R"(string "\u{e000}")"},       // private use
+        {"\xcd\xb8", R"(string "\u{378}")"},            // unassigned
+        {"\xf3\xa0\x80\x81", R"(string "\u{e0001}")"},  // language tag
         {"\xf4\x8f\xbf\xbf", R"(string "\u{10ffff}")"},
         {"\xe2\x82\xac\xc3\x9f", "string \"\xe2\x82\xac\xc3\x9f\""},  // euro sign, sharp s
     };

@@ -71,7 +71,7 @@ TEST(ReaderFaults, EndOfTextStandsAtTheEnd) {
         {"\"\\ud800", json::msg::eof_string, 1, 7},  // surrogate pair cut before its second half
         {"\"\\ud800\\", json::msg::eof_string, 1, 8},
         {"\"\\ud800\\u12", json::msg::eof_string, 1, 11},
-        {"\"\xff", json::msg::eof_string, 1, 2},     // the end outranks bad UTF-8
+        {"\"\xff", json::msg::eof_string, 1, 2},  // the end outranks bad UTF-8
     };
     for (const Fault& f : cases) expect_fault(f);
 }
@@ -81,15 +81,15 @@ TEST(ReaderFaults, ByteFaultsStandJustAfterTheByte) {
         {"<html>", json::msg::expected_value, 1, 1},          // an HTML error page
         {"\xEF\xBB\xBF{}", json::msg::expected_value, 1, 1},  // a byte-order mark is not white space
         {"]", json::msg::expected_value, 1, 1},
-        {"[,1]", json::msg::expected_value, 1, 2},            // comma before the first element
+        {"[,1]", json::msg::expected_value, 1, 2},  // comma before the first element
         {"{\"a\":}", json::msg::expected_value, 1, 6},
-        {"+1", json::msg::expected_value, 1, 1},              // no plus sign
-        {".5", json::msg::expected_value, 1, 1},              // no leading point
-        {"'a'", json::msg::expected_value, 1, 1},             // no single quotes
+        {"+1", json::msg::expected_value, 1, 1},   // no plus sign
+        {".5", json::msg::expected_value, 1, 1},   // no leading point
+        {"'a'", json::msg::expected_value, 1, 1},  // no single quotes
         {"NaN", json::msg::expected_value, 1, 1},
         {"  \n  x", json::msg::expected_value, 2, 3},
         {"nulx", json::msg::expected_ident, 1, 4},
-        {"not found", json::msg::expected_ident, 1, 2},       // stops at the second byte
+        {"not found", json::msg::expected_ident, 1, 2},  // stops at the second byte
         {"tru e", json::msg::expected_ident, 1, 4},
         {"falsy", json::msg::expected_ident, 1, 5},
         {"[nul]", json::msg::expected_ident, 1, 5},
@@ -102,7 +102,7 @@ TEST(ReaderFaults, ByteFaultsStandJustAfterTheByte) {
         {"{\"a\":1 \"b\":2}", json::msg::expected_object_comma_or_end, 1, 8},
         {"{\"a\":1]", json::msg::expected_object_comma_or_end, 1, 7},
         {"{1:2}", json::msg::key_must_be_string, 1, 2},
-        {"{,}", json::msg::key_must_be_string, 1, 2},          // comma before the first key
+        {"{,}", json::msg::key_must_be_string, 1, 2},  // comma before the first key
         {"{null:1}", json::msg::key_must_be_string, 1, 2},
         {"{\"a\":1,2:3}", json::msg::key_must_be_string, 1, 8},
         {"[1,]", json::msg::trailing_comma, 1, 4},
@@ -122,7 +122,7 @@ TEST(ReaderFaults, ByteFaultsStandJustAfterTheByte) {
 
 TEST(ReaderFaults, NumberFaults) {
     const Fault cases[] = {
-        {"01", json::msg::invalid_number, 1, 2},    // leading zero: placed after the next digit
+        {"01", json::msg::invalid_number, 1, 2},  // leading zero: placed after the next digit
         {"-01", json::msg::invalid_number, 1, 3},
         {"00", json::msg::invalid_number, 1, 2},
         {"[007]", json::msg::invalid_number, 1, 3},
@@ -149,32 +149,32 @@ TEST(ReaderFaults, StringFaults) {
         {"\"\\x\"", json::msg::invalid_escape, 1, 3},
         {"\"\\U0041\"", json::msg::invalid_escape, 1, 3},
         {"\"\\'\"", json::msg::invalid_escape, 1, 3},
-        {"\"\\u12G4\"", json::msg::invalid_escape, 1, 6},          // after the first non-hex digit
+        {"\"\\u12G4\"", json::msg::invalid_escape, 1, 6},  // after the first non-hex digit
         {"\"\\ud800\\uZZZZ\"", json::msg::invalid_escape, 1, 10},
-        {"\"\xff\\x\"", json::msg::invalid_escape, 1, 4},          // outranks the bad UTF-8 before it
+        {"\"\xff\\x\"", json::msg::invalid_escape, 1, 4},  // outranks the bad UTF-8 before it
         {"\"a\tb\"", json::msg::control_character, 1, 3},
-        {"\"\n\"", json::msg::control_character, 2, 0},            // the line feed itself starts line 2
+        {"\"\n\"", json::msg::control_character, 2, 0},  // the line feed itself starts line 2
         {"\"\0\""s, json::msg::control_character, 1, 2},
         {"\"\x1f\"", json::msg::control_character, 1, 2},
         {"\"\xff\x01\"", json::msg::control_character, 1, 3},      // outranks the bad UTF-8 before it
-        {"\"\\udc00\"", json::msg::lone_surrogate, 1, 7},           // a trailing surrogate first
-        {"\"\\ud800\\u0041\"", json::msg::lone_surrogate, 1, 13},   // second half not a trailing surrogate
+        {"\"\\udc00\"", json::msg::lone_surrogate, 1, 7},          // a trailing surrogate first
+        {"\"\\ud800\\u0041\"", json::msg::lone_surrogate, 1, 13},  // second half not a trailing surrogate
         {"\"\\ud800\\ud800\"", json::msg::lone_surrogate, 1, 13},
-        {"\"\\ud800\"", json::msg::unexpected_end_of_hex, 1, 8},    // after the byte that is not a backslash
+        {"\"\\ud800\"", json::msg::unexpected_end_of_hex, 1, 8},  // after the byte that is not a backslash
         {"\"\\ud800x\"", json::msg::unexpected_end_of_hex, 1, 8},
-        {"\"\\ud800\\n\"", json::msg::unexpected_end_of_hex, 1, 9}, // after the byte that is not a u
+        {"\"\\ud800\\n\"", json::msg::unexpected_end_of_hex, 1, 9},  // after the byte that is not a u
         // Malformed UTF-8 is reported after the closing quote.
         {"\"\xff\"", json::msg::invalid_unicode, 1, 3},
-        {"\"\x80\"", json::msg::invalid_unicode, 1, 3},             // stray continuation byte
-        {"\"a\xc3\"", json::msg::invalid_unicode, 1, 4},            // cut short by the quote
-        {"\"\xc3\\u00a9\"", json::msg::invalid_unicode, 1, 9},      // an escape cannot finish a sequence
-        {"\"\xc0\xaf\"", json::msg::invalid_unicode, 1, 4},         // overlong
-        {"\"\xe0\x80\xaf\"", json::msg::invalid_unicode, 1, 5},     // overlong, three bytes
-        {"\"\xed\xa0\x80\"", json::msg::invalid_unicode, 1, 5},     // an encoded surrogate
-        {"\"\xf4\x90\x80\x80\"", json::msg::invalid_unicode, 1, 6}, // above U+10FFFF
+        {"\"\x80\"", json::msg::invalid_unicode, 1, 3},              // stray continuation byte
+        {"\"a\xc3\"", json::msg::invalid_unicode, 1, 4},             // cut short by the quote
+        {"\"\xc3\\u00a9\"", json::msg::invalid_unicode, 1, 9},       // an escape cannot finish a sequence
+        {"\"\xc0\xaf\"", json::msg::invalid_unicode, 1, 4},          // overlong
+        {"\"\xe0\x80\xaf\"", json::msg::invalid_unicode, 1, 5},      // overlong, three bytes
+        {"\"\xed\xa0\x80\"", json::msg::invalid_unicode, 1, 5},      // an encoded surrogate
+        {"\"\xf4\x90\x80\x80\"", json::msg::invalid_unicode, 1, 6},  // above U+10FFFF
         {"\"\xf8\x88\x80\x80\x80\"", json::msg::invalid_unicode, 1, 7},
         {"[\"ok\", \"\xff\" ]", json::msg::invalid_unicode, 1, 10},
-        {"{\"\xff\":1}", json::msg::invalid_unicode, 1, 4},         // keys are checked too
+        {"{\"\xff\":1}", json::msg::invalid_unicode, 1, 4},  // keys are checked too
     };
     for (const Fault& f : cases) expect_fault(f);
 }
@@ -202,12 +202,13 @@ TEST(ReaderStrings, EscapesAndUtf8Decode) {
     } cases[] = {
         {R"("")", ""},
         {R"("\"\\\/\b\f\n\r\t")", "\"\\/\b\f\n\r\t"},
-        {R"("\u0041\u00e9\u20AC")", "A\xc3\xa9\xe2\x82\xac"},           // hex digits in either case
-        {R"("\ud83d\ude00")", "\xf0\x9f\x98\x80"},                       // a surrogate pair
+        {R"("\u0041\u00e9\u20AC")", "A\xc3\xa9\xe2\x82\xac"},  // hex digits in either case
+        {R"("\ud83d\ude00")", "\xf0\x9f\x98\x80"},             // a surrogate pair
         {R"("\u0000")", "\0"s},
-        {"\"\x7f\"", "\x7f"},                                            // DEL is no control character here
-        {"\"\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\"", "\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"},
-        {"\"\xef\xbb\xbf\"", "\xef\xbb\xbf"},                            // a BOM inside a string is text
+        {"\"\x7f\"", "\x7f"},  // DEL is no control character here
+        {"\"\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\"",
+         "\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"},
+        {"\"\xef\xbb\xbf\"", "\xef\xbb\xbf"},  // a BOM inside a string is text
     };
     for (const auto& c : cases) {
         auto v = json::parse(c.text);
@@ -241,7 +242,7 @@ TEST(ReaderNumbers, KindsAreSettledByTheText) {
         {"5e-324", json::Kind::Float, json::Value(5e-324)},
         {"1.7976931348623157e308", json::Kind::Float, json::Value(max)},
         {"1.7976931348623158e308", json::Kind::Float, json::Value(max)},  // rounds down, not to infinity
-        {"1e-400", json::Kind::Float, json::Value(0.0)},                   // underflow is zero, not an error
+        {"1e-400", json::Kind::Float, json::Value(0.0)},                  // underflow is zero, not an error
         {"0e999999999999", json::Kind::Float, json::Value(0.0)},
         {"0.1", json::Kind::Float, json::Value(0.1)},
         {"123456789012345678", json::Kind::Unsigned, json::Value(123456789012345678u)},
@@ -273,7 +274,7 @@ TEST(ReaderObjects, LastDuplicateWinsAndKeysAreInByteOrder) {
         {R"({"\u0061":1,"a":2})", R"({"a":2})"},  // keys compare after decoding escapes
         {"{\"\xc3\xa9\":1,\"z\":2,\"Z\":3,\"aa\":4,\"a\":5,\"\":6}",
          "{\"\":6,\"Z\":3,\"a\":5,\"aa\":4,\"z\":2,\"\xc3\xa9\":1}"},  // bytes, not letters
-        {R"({"k":{"y":1,"x":2,"y":3}})", R"({"k":{"x":2,"y":3}})"},   // nested objects too
+        {R"({"k":{"y":1,"x":2,"y":3}})", R"({"k":{"x":2,"y":3}})"},    // nested objects too
     };
     for (const auto& c : cases) {
         auto v = json::parse(c.text);
@@ -327,8 +328,7 @@ TEST(ReaderFaults, EveryCutOfAValidTextFailsAtItsEnd) {
             SCOPED_TRACE(cut);
             const std::string_view eof[] = {json::msg::eof_list, json::msg::eof_object, json::msg::eof_string,
                                             json::msg::eof_value};
-            EXPECT_NE(std::find(std::begin(eof), std::end(eof), v.error().message), std::end(eof))
-                << v.error().text();
+            EXPECT_NE(std::find(std::begin(eof), std::end(eof), v.error().message), std::end(eof)) << v.error().text();
             std::size_t line_start = cut.rfind('\n') == std::string::npos ? 0 : cut.rfind('\n') + 1;
             EXPECT_EQ(v.error().position->column, n - line_start);
         }

@@ -26,8 +26,10 @@ struct Workspace {
     static constexpr std::string_view json_name = "Workspace";
     static constexpr auto json_fields() {
         return std::tuple{json::field("created_at", &Workspace::created_at),
-                          json::field("description", &Workspace::description), json::field("id", &Workspace::id),
-                          json::field("name", &Workspace::name), json::field("owner_id", &Workspace::owner_id),
+                          json::field("description", &Workspace::description),
+                          json::field("id", &Workspace::id),
+                          json::field("name", &Workspace::name),
+                          json::field("owner_id", &Workspace::owner_id),
                           json::field("updated_at", &Workspace::updated_at)};
     }
 };
@@ -159,7 +161,8 @@ TEST(RecordReading, ArrayForm) {
 
     EXPECT_EQ(read_as<Workspace>(R"(["a","b"])"), "invalid length 2, expected struct Workspace with 6 elements");
     EXPECT_EQ(read_as<Workspace>("[1,2,3,4,5,6,7]"), "invalid type: integer `1`, expected a string");
-    EXPECT_EQ(read_as<Workspace>(R"(["a","b",1,"n",2,"u",null])"), "invalid length 7, expected fewer elements in array");
+    EXPECT_EQ(read_as<Workspace>(R"(["a","b",1,"n",2,"u",null])"),
+              "invalid length 7, expected fewer elements in array");
     EXPECT_EQ(read_as<WorkspaceDeleteOutput>("[]"),
               "invalid length 0, expected struct WorkspaceDeleteOutput with 1 element");
     EXPECT_EQ(read_as<WorkspaceDeleteOutput>("[true]"), R"({"deleted":true})");
@@ -207,8 +210,7 @@ TEST(RecordReading, RequiredFieldsAreMissedInDeclarationOrder) {
     EXPECT_EQ(read_as<MessageSendInput>(R"({"channel_id":1})"), "missing field `content`");
     EXPECT_EQ(read_as<MessageSendInput>(R"({"content":"c","channel_id":1})"), R"({"channel_id":1,"content":"c"})");
     // A required field given null is a wrong type, not an absent field.
-    EXPECT_EQ(read_as<MessageSendInput>(R"({"content":null,"channel_id":1})"),
-              "invalid type: null, expected a string");
+    EXPECT_EQ(read_as<MessageSendInput>(R"({"content":null,"channel_id":1})"), "invalid type: null, expected a string");
 }
 
 TEST(RecordWriting, Layouts) {

@@ -21,16 +21,26 @@ namespace fs = std::filesystem;
 const fs::path corpus_dir = fs::path(ZELK_SHARED_DIR) / "testdata" / "JSONTestSuite" / "test_parsing";
 
 constexpr std::string_view fixed_messages[] = {
-    json::msg::eof_list,           json::msg::eof_object,
-    json::msg::eof_string,         json::msg::eof_value,
-    json::msg::expected_colon,     json::msg::expected_list_comma_or_end,
-    json::msg::expected_object_comma_or_end, json::msg::expected_ident,
-    json::msg::expected_value,     json::msg::invalid_escape,
-    json::msg::invalid_number,     json::msg::number_out_of_range,
-    json::msg::invalid_unicode,    json::msg::control_character,
-    json::msg::key_must_be_string, json::msg::lone_surrogate,
-    json::msg::trailing_comma,     json::msg::trailing_characters,
-    json::msg::unexpected_end_of_hex, json::msg::recursion_limit,
+    json::msg::eof_list,
+    json::msg::eof_object,
+    json::msg::eof_string,
+    json::msg::eof_value,
+    json::msg::expected_colon,
+    json::msg::expected_list_comma_or_end,
+    json::msg::expected_object_comma_or_end,
+    json::msg::expected_ident,
+    json::msg::expected_value,
+    json::msg::invalid_escape,
+    json::msg::invalid_number,
+    json::msg::number_out_of_range,
+    json::msg::invalid_unicode,
+    json::msg::control_character,
+    json::msg::key_must_be_string,
+    json::msg::lone_surrogate,
+    json::msg::trailing_comma,
+    json::msg::trailing_characters,
+    json::msg::unexpected_end_of_hex,
+    json::msg::recursion_limit,
 };
 
 bool is_fixed_message(std::string_view m) {

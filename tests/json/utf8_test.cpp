@@ -58,7 +58,10 @@ const Case cases[] = {
     {"cut three-byte form after ASCII", "x\xE2\x80", Fault{1, std::nullopt}, "x" + R},
     {"cut four-byte form", "\xF0\x9F\x98", Fault{0, std::nullopt}, R},
     // The first fault is the one reported; all are repaired.
-    {"two faults", "a\xFF" "b\xC3", Fault{1, 1}, "a" + R + "b" + R},
+    {"two faults",
+     "a\xFF"
+     "b\xC3",
+     Fault{1, 1}, "a" + R + "b" + R},
 };
 
 TEST(Utf8, FirstFaultValidityAndLossyForm) {
@@ -139,7 +142,10 @@ TEST(Utf8, LossyFormIsAlwaysValid) {
 // A string value that holds ill-formed bytes (only code can build one; the
 // reader refuses them) shows those bytes unchanged in the debug form.
 TEST(Utf8, DebugFormCopiesIllFormedBytes) {
-    EXPECT_EQ(json::describe(json::Value("a\xFF" "b")), "string \"a\xFF" "b\"");
+    EXPECT_EQ(json::describe(json::Value("a\xFF"
+                                         "b")),
+              "string \"a\xFF"
+              "b\"");
     EXPECT_EQ(json::describe(json::Value("\xC0\x80")), "string \"\xC0\x80\"");
     EXPECT_EQ(json::describe(json::Value("\xE2\x82\n")), "string \"\xE2\x82\\n\"");
 }

@@ -21,7 +21,8 @@ TEST(JsonSmoke, ParsesAndWritesBothLayouts) {
     auto v = json::parse(R"({"b":[1,-2,3.5,true,null],"a":{}})");
     ASSERT_TRUE(v) << v.error().text();
     EXPECT_EQ(json::to_compact(*v), R"({"a":{},"b":[1,-2,3.5,true,null]})");
-    EXPECT_EQ(json::to_pretty(*v), "{\n  \"a\": {},\n  \"b\": [\n    1,\n    -2,\n    3.5,\n    true,\n    null\n  ]\n}");
+    EXPECT_EQ(json::to_pretty(*v),
+              "{\n  \"a\": {},\n  \"b\": [\n    1,\n    -2,\n    3.5,\n    true,\n    null\n  ]\n}");
 }
 
 TEST(JsonSmoke, RecordRoundTrip) {

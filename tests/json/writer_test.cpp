@@ -88,10 +88,10 @@ TEST(WriterStrings, Escapes) {
         {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
         {"\0"s, R"("\u0000")"},
         {"\x01\x0b\x1b\x1f", R"("\u0001\u000b\u001b\u001f")"},  // lower-case hex digits
-        {"/", R"("/")"},                                          // the solidus is not escaped
-        {"\x7f", "\"\x7f\""},                                     // nor is DEL
+        {"/", R"("/")"},                                        // the solidus is not escaped
+        {"\x7f", "\"\x7f\""},                                   // nor is DEL
         {"caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80\""},
-        {"\xe2\x80\xa8", "\"\xe2\x80\xa8\""},                     // no escape for U+2028 either
+        {"\xe2\x80\xa8", "\"\xe2\x80\xa8\""},  // no escape for U+2028 either
         {"line one\nsaid \"hi\"", R"("line one\nsaid \"hi\"")"},
     };
     for (const auto& c : cases) {
@@ -134,7 +134,7 @@ TEST(WriterFloats, TheFloatRule) {
         std::string_view text;
     } cases[] = {
         {0.25, "0.25"},
-        {100.0, "100.0"},                    // whole values get ".0"
+        {100.0, "100.0"},  // whole values get ".0"
         {3.0, "3.0"},
         {12.5, "12.5"},
         {0.1, "0.1"},

@@ -65,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "invalid type: integer `2`, expected a string at line 1 column 12"},
         // A repeat is refused as soon as its name is read, and placed just
         // after the byte that follows it.
-        BadBody{R"({"jsonrpc":"2.0","result":1,"result":2,"id":1})",
-                "duplicate field `result` at line 1 column 37"},
+        BadBody{R"({"jsonrpc":"2.0","result":1,"result":2,"id":1})", "duplicate field `result` at line 1 column 37"},
         BadBody{R"(["2.0",1,null])",
                 "invalid length 3, expected struct JsonRpcResponse with 4 elements at line 1 column 14"},
         // The further cases.
@@ -92,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadBody{R"({"jsonrpc": ["2.0"],"result":1,"id":1})",
                 "invalid type: sequence, expected a string at line 1 column 12"},
         BadBody{R"({"jsonrpc":"2.0","result":1,"id":{}})", "invalid type: map, expected u64 at line 1 column 33"},
-        BadBody{R"({"jsonrpc":null,"result":1,"id":1})",
-                "invalid type: null, expected a string at line 1 column 15"},
+        BadBody{R"({"jsonrpc":null,"result":1,"id":1})", "invalid type: null, expected a string at line 1 column 15"},
         // The error member's own types.
         BadBody{R"({"jsonrpc":"2.0","error":{"code":9223372036854775808,"message":"m"},"id":1})",
                 "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 52"},
@@ -118,29 +116,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "invalid length 1, expected struct JsonRpcError with 3 elements at line 1 column 29"},
         BadBody{R"({"jsonrpc":"2.0","error":[-5,"m",null,1],"id":1})", "trailing characters at line 1 column 39"},
         // A repeat counts even when the first value was null.
-        BadBody{R"({"jsonrpc":"2.0","result":null,"result":1,"id":1})",
-                "duplicate field `result` at line 1 column 40"},
+        BadBody{R"({"jsonrpc":"2.0","result":null,"result":1,"id":1})", "duplicate field `result` at line 1 column 40"},
         BadBody{R"({"jsonrpc":"2.0","error":{"code":1,"code":2},"id":1})",
                 "duplicate field `code` at line 1 column 42"},
         // White space after the repeated name is passed over before placing.
-        BadBody{R"({"jsonrpc":"2.0","result":1,"result" :2,"id":1})",
-                "duplicate field `result` at line 1 column 38"},
+        BadBody{R"({"jsonrpc":"2.0","result":1,"result" :2,"id":1})", "duplicate field `result` at line 1 column 38"},
         BadBody{R"({"jsonrpc":"2.0","result":1,"result")", "duplicate field `result` at line 1 column 36"},
         // Missing members are checked in declaration order, after the brace.
         BadBody{R"({"jsonrpc":"2.0" })", "missing field `id` at line 1 column 18"},
         BadBody{R"({"result":1})", "missing field `jsonrpc` at line 1 column 12"},
         BadBody{"{\n  \"jsonrpc\": \"2.0\",\n  \"result\": 1\n}", "missing field `id` at line 4 column 1"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    TextFaults, ParseFailure,
-    testing::Values(
-        // Unknown members are still read, and must be well-formed.
-        BadBody{R"({"jsonrpc":"2.0","extra":tru})", "expected ident at line 1 column 29"},
-        BadBody{R"({"jsonrpc":"2.0","result":01})", "invalid number at line 1 column 28"},
-        BadBody{R"({"jsonrpc":"2.0","result":1e999})", "number out of range at line 1 column 31"},
-        BadBody{R"({"jsonrpc":"2.0","result":1,})", "trailing comma at line 1 column 29"},
-        BadBody{R"({"jsonrpc":"2.0" "id":1})", "expected `,` or `}` at line 1 column 18"},
-        BadBody{R"({"jsonrpc":"2.0","result")", "EOF while parsing an object at line 1 column 25"}));
+INSTANTIATE_TEST_SUITE_P(TextFaults, ParseFailure,
+                         testing::Values(
+                             // Unknown members are still read, and must be well-formed.
+                             BadBody{R"({"jsonrpc":"2.0","extra":tru})", "expected ident at line 1 column 29"},
+                             BadBody{R"({"jsonrpc":"2.0","result":01})", "invalid number at line 1 column 28"},
+                             BadBody{R"({"jsonrpc":"2.0","result":1e999})", "number out of range at line 1 column 31"},
+                             BadBody{R"({"jsonrpc":"2.0","result":1,})", "trailing comma at line 1 column 29"},
+                             BadBody{R"({"jsonrpc":"2.0" "id":1})", "expected `,` or `}` at line 1 column 18"},
+                             BadBody{R"({"jsonrpc":"2.0","result")",
+                                     "EOF while parsing an object at line 1 column 25"}));
 
 // Builds a reply whose result is `depth` nested arrays.
 std::string nested_result(std::size_t depth) {
@@ -181,8 +177,8 @@ TEST(EnvelopeOutcome, UnknownMembersAreIgnored) {
 }
 
 TEST(EnvelopeOutcome, NeitherResultNorErrorIsAnInvalidResponse) {
-    for (std::string_view body : {R"({"jsonrpc":"2.0","id":1})", R"({"jsonrpc":"2.0","result":null,"error":null,"id":1})",
-                                  R"(["2.0",null,null,1])"}) {
+    for (std::string_view body : {R"({"jsonrpc":"2.0","id":1})",
+                                  R"({"jsonrpc":"2.0","result":null,"error":null,"id":1})", R"(["2.0",null,null,1])"}) {
         auto r = openrpc::parse_rpc_envelope(body);
         ASSERT_FALSE(r) << body;
         EXPECT_EQ(r.error().kind(), Kind::InvalidResponse) << body;
@@ -209,14 +205,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // An error wins over a result, which is then never read.
         RpcCase{R"({"jsonrpc":"2.0","result":1,"error":{"code":-5,"message":"Busy"},"id":1})", "RPC error -5: Busy"},
-        RpcCase{R"({"jsonrpc":"2.0","result":null,"error":{"code":-5,"message":"Busy"},"id":1})",
-                "RPC error -5: Busy"},
+        RpcCase{R"({"jsonrpc":"2.0","result":null,"error":{"code":-5,"message":"Busy"},"id":1})", "RPC error -5: Busy"},
         // Null data is no data.
         RpcCase{R"({"jsonrpc":"2.0","error":{"code":3,"message":"m","data":null},"id":1})", "RPC error 3: m"},
         RpcCase{R"({"jsonrpc":"2.0","error":{"data":{"z":1,"a":[null]},"message":"m","code":-32601},"id":1})",
                 R"(RPC error -32601: m (data: {"a":[null],"z":1}))"},
         // The error's array form, and the envelope's.
-        RpcCase{R"({"jsonrpc":"2.0","error":[-5,"Busy",{"retry":2}],"id":1})", R"(RPC error -5: Busy (data: {"retry":2}))"},
+        RpcCase{R"({"jsonrpc":"2.0","error":[-5,"Busy",{"retry":2}],"id":1})",
+                R"(RPC error -5: Busy (data: {"retry":2}))"},
         RpcCase{R"(["2.0",null,{"code":7,"message":"x"},1])", "RPC error 7: x"},
         // Other members of the error are ignored.
         RpcCase{R"({"jsonrpc":"2.0","error":{"code":1,"message":"m","hint":"h"},"id":1})", "RPC error 1: m"},
@@ -237,7 +233,9 @@ struct Ack {
     bool ok = false;
     std::optional<std::int64_t> job_id;
     static constexpr std::string_view json_name = "Ack";
-    static constexpr auto json_fields() { return std::tuple{json::field("ok", &Ack::ok), json::field("job_id", &Ack::job_id)}; }
+    static constexpr auto json_fields() {
+        return std::tuple{json::field("ok", &Ack::ok), json::field("job_id", &Ack::job_id)};
+    }
 };
 
 TEST(ParseRpcResponse, ReadsTheResultIntoItsType) {
@@ -246,7 +244,8 @@ TEST(ParseRpcResponse, ReadsTheResultIntoItsType) {
     EXPECT_TRUE(ack->ok);
     EXPECT_EQ(ack->job_id, 4);
 
-    auto list = OpenRpcTransport::parse_rpc_response<std::vector<std::string>>(R"({"jsonrpc":"2.0","result":["a","b"],"id":1})");
+    auto list = OpenRpcTransport::parse_rpc_response<std::vector<std::string>>(
+        R"({"jsonrpc":"2.0","result":["a","b"],"id":1})");
     ASSERT_TRUE(list);
     EXPECT_EQ(*list, (std::vector<std::string>{"a", "b"}));
 }
@@ -257,7 +256,8 @@ TEST(ParseRpcResponse, AResultOfTheWrongShapeHasNoPosition) {
     EXPECT_EQ(missing.error().kind(), Kind::Deserialization);
     EXPECT_EQ(missing.error().text(), "Deserialization error: Failed to deserialize result: missing field `ok`");
 
-    auto wrong = OpenRpcTransport::parse_rpc_response<std::vector<std::string>>(R"({"jsonrpc":"2.0","result":{},"id":1})");
+    auto wrong =
+        OpenRpcTransport::parse_rpc_response<std::vector<std::string>>(R"({"jsonrpc":"2.0","result":{},"id":1})");
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error().text(),
               "Deserialization error: Failed to deserialize result: invalid type: map, expected a sequence");
@@ -265,7 +265,8 @@ TEST(ParseRpcResponse, AResultOfTheWrongShapeHasNoPosition) {
 
 TEST(ParseRpcResponse, EnvelopeFaultsComeFirst) {
     // The error member is reported even though the result type would not fit.
-    auto r = OpenRpcTransport::parse_rpc_response<Ack>(R"({"jsonrpc":"2.0","result":5,"error":{"code":1,"message":"m"},"id":1})");
+    auto r = OpenRpcTransport::parse_rpc_response<Ack>(
+        R"({"jsonrpc":"2.0","result":5,"error":{"code":1,"message":"m"},"id":1})");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), Kind::RpcError);
 }

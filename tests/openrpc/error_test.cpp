@@ -28,18 +28,17 @@ TEST_P(Forms, TextAndDebug) {
 
 INSTANTIATE_TEST_SUITE_P(
     TextKinds, Forms,
-    testing::Values(
-        Form{OpenRpcError::connection("refused"), "Connection error: refused", R"(Connection("refused"))"},
-        Form{OpenRpcError::serialization("s"), "Serialization error: s", R"(Serialization("s"))"},
-        Form{OpenRpcError::deserialization("d"), "Deserialization error: d", R"(Deserialization("d"))"},
-        Form{OpenRpcError::transport("t"), "Transport error: t", R"(Transport("t"))"},
-        Form{OpenRpcError::timeout("late"), "Timeout: late", R"(Timeout("late"))"},
-        Form{OpenRpcError::invalid_response("r"), "Invalid response: r", R"(InvalidResponse("r"))"},
-        // The space after the colon stays even with nothing after it.
-        Form{OpenRpcError::connection(""), "Connection error: ", R"(Connection(""))"},
-        // The text form keeps the payload as it is; the debug form escapes it.
-        Form{OpenRpcError::transport("a\"b\\c\nd\te\rf"), "Transport error: a\"b\\c\nd\te\rf",
-             R"(Transport("a\"b\\c\nd\te\rf"))"}));
+    testing::Values(Form{OpenRpcError::connection("refused"), "Connection error: refused", R"(Connection("refused"))"},
+                    Form{OpenRpcError::serialization("s"), "Serialization error: s", R"(Serialization("s"))"},
+                    Form{OpenRpcError::deserialization("d"), "Deserialization error: d", R"(Deserialization("d"))"},
+                    Form{OpenRpcError::transport("t"), "Transport error: t", R"(Transport("t"))"},
+                    Form{OpenRpcError::timeout("late"), "Timeout: late", R"(Timeout("late"))"},
+                    Form{OpenRpcError::invalid_response("r"), "Invalid response: r", R"(InvalidResponse("r"))"},
+                    // The space after the colon stays even with nothing after it.
+                    Form{OpenRpcError::connection(""), "Connection error: ", R"(Connection(""))"},
+                    // The text form keeps the payload as it is; the debug form escapes it.
+                    Form{OpenRpcError::transport("a\"b\\c\nd\te\rf"), "Transport error: a\"b\\c\nd\te\rf",
+                         R"(Transport("a\"b\\c\nd\te\rf"))"}));
 
 INSTANTIATE_TEST_SUITE_P(
     RpcErrors, Forms,

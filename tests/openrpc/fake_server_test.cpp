@@ -85,7 +85,8 @@ TEST_F(FakeServerTest, FramesTheBodyAsAsked) {
     chunked.framing = Reply::Framing::Chunked;
     server.push(chunked);
     std::string got = exchange(request_bytes, "0\r\n\r\n");
-    EXPECT_NE(got.find("transfer-encoding: chunked\r\n\r\n3\r\nabc\r\n3\r\ndef\r\n1\r\ng\r\n0\r\n\r\n"), std::string::npos)
+    EXPECT_NE(got.find("transfer-encoding: chunked\r\n\r\n3\r\nabc\r\n3\r\ndef\r\n1\r\ng\r\n0\r\n\r\n"),
+              std::string::npos)
         << got;
 
     Reply closing = Reply::json("tail");

@@ -93,7 +93,8 @@ TEST(UnixSocketOpen, NoSocketIsAConnectionError) {
     std::string path = (dir.path() / "absent.sock").string();
     auto t = zelk_test::run(OpenRpcTransport::unix_socket(path));
     ASSERT_FALSE(t);
-    EXPECT_EQ(t.error(), OpenRpcError::connection("Failed to connect to " + path + ": No such file or directory (os error 2)"));
+    EXPECT_EQ(t.error(),
+              OpenRpcError::connection("Failed to connect to " + path + ": No such file or directory (os error 2)"));
 }
 
 TEST(UnixSocketOpen, ASocketNobodyListensOnIsRefused) {
@@ -108,14 +109,16 @@ TEST(UnixSocketOpen, ASocketNobodyListensOnIsRefused) {
     auto t = zelk_test::run(OpenRpcTransport::unix_socket(path));
     ::close(fd);
     ASSERT_FALSE(t);
-    EXPECT_EQ(t.error().text(), "Connection error: Failed to connect to " + path + ": Connection refused (os error 111)");
+    EXPECT_EQ(t.error().text(),
+              "Connection error: Failed to connect to " + path + ": Connection refused (os error 111)");
 }
 
 TEST(UnixSocketOpen, APathTooLongForASocketAddress) {
     std::string path = "/tmp/" + std::string(200, 'x');
     auto t = zelk_test::run(OpenRpcTransport::unix_socket(path));
     ASSERT_FALSE(t);
-    EXPECT_EQ(t.error().text(), "Connection error: Failed to connect to " + path + ": File name too long (os error 36)");
+    EXPECT_EQ(t.error().text(),
+              "Connection error: Failed to connect to " + path + ": File name too long (os error 36)");
 }
 
 TEST_F(UnixTransport, RequestBytesAreExact) {
@@ -176,7 +179,8 @@ TEST_F(UnixTransport, AServerThatWentAwayFailsTheCallAndOneThatCameBackServesThe
     first.reset();
     auto gone = zelk_test::run(t->call<json::Value>("rpc.health", no_params()));
     ASSERT_FALSE(gone);
-    EXPECT_EQ(gone.error(), OpenRpcError::connection("Failed to connect to " + path + ": No such file or directory (os error 2)"));
+    EXPECT_EQ(gone.error(),
+              OpenRpcError::connection("Failed to connect to " + path + ": No such file or directory (os error 2)"));
     FakeServer second(path);
     second.push(Reply::json(ok_reply));
     EXPECT_TRUE(zelk_test::run(t->call<json::Value>("rpc.health", no_params())));
@@ -236,17 +240,17 @@ TEST_P(FailedStatus, QuotesStatusPathAndBody) {
     EXPECT_EQ(failed.error().text(), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Statuses, FailedStatus,
-    testing::Values(
-        // An empty body leaves the text ending in the colon and space.
-        StatusCase{404, "", "Transport error: HTTP 404 Not Found from /rpc: "},
-        StatusCase{300, "", "Transport error: HTTP 300 Multiple Choices from /rpc: "},
-        StatusCase{500, "boom", "Transport error: HTTP 500 Internal Server Error from /rpc: boom"},
-        StatusCase{599, "x", "Transport error: HTTP 599 <unknown status code> from /rpc: x"},
-        // Each invalid sequence of a quoted body becomes U+FFFD.
-        StatusCase{500, "bad \xFF\xFE body \xC3", "Transport error: HTTP 500 Internal Server Error from /rpc: bad "
-                                                 "\xEF\xBF\xBD\xEF\xBF\xBD body \xEF\xBF\xBD"}));
+INSTANTIATE_TEST_SUITE_P(Statuses, FailedStatus,
+                         testing::Values(
+                             // An empty body leaves the text ending in the colon and space.
+                             StatusCase{404, "", "Transport error: HTTP 404 Not Found from /rpc: "},
+                             StatusCase{300, "", "Transport error: HTTP 300 Multiple Choices from /rpc: "},
+                             StatusCase{500, "boom", "Transport error: HTTP 500 Internal Server Error from /rpc: boom"},
+                             StatusCase{599, "x", "Transport error: HTTP 599 <unknown status code> from /rpc: x"},
+                             // Each invalid sequence of a quoted body becomes U+FFFD.
+                             StatusCase{500, "bad \xFF\xFE body \xC3",
+                                        "Transport error: HTTP 500 Internal Server Error from /rpc: bad "
+                                        "\xEF\xBF\xBD\xEF\xBF\xBD body \xEF\xBF\xBD"}));
 
 TEST_F(UnixTransport, ABodyThatIsNotUtf8FailsTheCall) {
     EXPECT_EQ(failure_of(Reply::json("\xFF")),
@@ -264,8 +268,8 @@ TEST_F(UnixTransport, ReplyTextGoesThroughTheEnvelopeReader) {
 
 struct BrokenCase {
     Reply reply;
-    std::string text;        // the call's error
-    std::string stderr_line; // what the failed connection leaves on standard error
+    std::string text;         // the call's error
+    std::string stderr_line;  // what the failed connection leaves on standard error
 };
 
 class BrokenExchange : public UnixTransport, public testing::WithParamInterface<BrokenCase> {};
@@ -295,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{raw("HTTP/1.1 200 OK\r\ncontent-length: ten\r\n\r\n"),
                    "Transport error: Request failed: invalid content-length parsed",
                    "OpenRPC transport: connection error: invalid content-length parsed\n"},
-        BrokenCase{raw("HTTP/1.1 200 OK\r\nno colon here\r\n\r\n"), "Transport error: Request failed: invalid HTTP header parsed",
+        BrokenCase{raw("HTTP/1.1 200 OK\r\nno colon here\r\n\r\n"),
+                   "Transport error: Request failed: invalid HTTP header parsed",
                    "OpenRPC transport: connection error: invalid HTTP header parsed\n"},
         BrokenCase{raw("HTTP/1.1 200 OK\r\n" + std::string(70 * 1024, 'x') + "\r\n\r\n"),
                    "Transport error: Request failed: message head is too large",

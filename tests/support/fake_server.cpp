@@ -8,8 +8,8 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -52,8 +52,9 @@ TempDir::~TempDir() {
 namespace {
 
 bool iequals(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 std::string_view trim(std::string_view s) {
@@ -75,7 +76,8 @@ std::size_t parse_head(std::string_view head, Request& out) {
     while (line_end != std::string_view::npos) {
         std::size_t start = line_end + 2;
         line_end = head.find("\r\n", start);
-        std::string_view field = head.substr(start, line_end == std::string_view::npos ? std::string_view::npos : line_end - start);
+        std::string_view field =
+            head.substr(start, line_end == std::string_view::npos ? std::string_view::npos : line_end - start);
         std::size_t colon = field.find(':');
         if (colon == std::string_view::npos) continue;
         std::string_view name = field.substr(0, colon);
@@ -303,8 +305,7 @@ struct FakeServer::Impl {
             WireBytes bytes{reply.body, reply.body_tail};
             if (reply.action == Reply::Action::Respond) bytes = reply_bytes(reply);
             if (reply.action == Reply::Action::CloseWithoutReply) bytes = {};
-            const bool chunked =
-                reply.action == Reply::Action::Respond && reply.framing == Reply::Framing::Chunked;
+            const bool chunked = reply.action == Reply::Action::Respond && reply.framing == Reply::Framing::Chunked;
             if (!co_await send(socket, bytes.before, reply.piece_size, reply.piece_pause)) break;
             if (reply.filler_bytes > 0 && !co_await send_filler(socket, reply, chunked)) break;
             if (!co_await send(socket, bytes.after, reply.piece_size, reply.piece_pause)) break;
@@ -312,8 +313,7 @@ struct FakeServer::Impl {
                 co_await drain(socket, index);
                 break;
             }
-            bool keeps_connection =
-                reply.action == Reply::Action::Respond && reply.framing != Reply::Framing::Close;
+            bool keeps_connection = reply.action == Reply::Action::Respond && reply.framing != Reply::Framing::Close;
             if (!keeps_connection) {
                 // End our side (which ends a close-delimited body), then wait
                 // for the client to close its own.
@@ -347,7 +347,7 @@ struct FakeServer::Impl {
 
 FakeServer::FakeServer(std::filesystem::path socket_path) : impl_(std::make_unique<Impl>(std::move(socket_path))) {
     // A socket file left behind by an earlier run would make bind fail.
-    struct stat st{};
+    struct stat st {};
     if (::lstat(impl_->path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) std::filesystem::remove(impl_->path);
     impl_->start(asio::local::stream_protocol::endpoint(impl_->path.string()));
 }
@@ -393,7 +393,7 @@ bool FakeServer::wait_closed(std::size_t n, std::chrono::milliseconds timeout) c
     std::unique_lock lock(impl_->mutex);
     return impl_->changed.wait_for(lock, timeout, [&] {
         return static_cast<std::size_t>(std::count_if(impl_->connections.begin(), impl_->connections.end(),
-                                                       [](const Connection& c) { return c.closed; })) >= n;
+                                                      [](const Connection& c) { return c.closed; })) >= n;
     });
 }
 

@@ -33,9 +33,9 @@ private:
 
 // One request as the server read it.
 struct Request {
-    std::string raw;     // the exact bytes: request line, headers, body
-    std::string method;  // "POST"
-    std::string target;  // "/rpc"
+    std::string raw;                                           // the exact bytes: request line, headers, body
+    std::string method;                                        // "POST"
+    std::string target;                                        // "/rpc"
     std::vector<std::pair<std::string, std::string>> headers;  // as sent, in order
     std::string body;
 };
@@ -47,11 +47,11 @@ struct Reply {
         Close,          // no length; the server closes after the body
     };
     enum class Action {
-        Respond,          // send status, headers and body
+        Respond,            // send status, headers and body
         CloseWithoutReply,  // read the request, then close without a byte
-        Hang,             // read the request, never answer (until the server stops)
-        Raw,              // send `body` as the whole raw reply, then close
-        RawThenHang,      // send `body` raw, then neither answer nor close
+        Hang,               // read the request, never answer (until the server stops)
+        Raw,                // send `body` as the whole raw reply, then close
+        RawThenHang,        // send `body` raw, then neither answer nor close
     };
 
     int status = 200;
@@ -59,7 +59,7 @@ struct Reply {
     Framing framing = Framing::ContentLength;
     Action action = Action::Respond;
     std::vector<std::pair<std::string, std::string>> headers;  // extra headers
-    std::chrono::milliseconds delay{0};  // wait before answering
+    std::chrono::milliseconds delay{0};                        // wait before answering
     // Send the reply in pieces of this many bytes with a pause after each,
     // so that the client sees it arrive in parts (0: all at once).
     std::size_t piece_size = 0;

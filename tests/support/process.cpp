@@ -19,7 +19,9 @@ extern char** environ;
 namespace zelk_test {
 namespace {
 
-[[noreturn]] void throw_errno(int err, const char* what) { throw std::system_error(err, std::generic_category(), what); }
+[[noreturn]] void throw_errno(int err, const char* what) {
+    throw std::system_error(err, std::generic_category(), what);
+}
 
 // Closes on scope exit; the parent keeps only its read ends.
 struct Fd {

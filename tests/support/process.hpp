@@ -19,11 +19,11 @@ struct EnvChange {
 
 struct Invocation {
     std::filesystem::path program;
-    std::vector<std::string> args;      // after argv[0]; any bytes but NUL
-    std::vector<EnvChange> env;         // applied, in order, to this process's environment
-    std::optional<std::string> argv0;   // argv[0]; the program path when absent
+    std::vector<std::string> args;                                // after argv[0]; any bytes but NUL
+    std::vector<EnvChange> env;                                   // applied, in order, to this process's environment
+    std::optional<std::string> argv0;                             // argv[0]; the program path when absent
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};  // then the child is killed
-    bool close_stdout = false;  // start the child with standard output closed (`>&-`)
+    bool close_stdout = false;                                    // start the child with standard output closed (`>&-`)
 };
 
 struct ProcessResult {

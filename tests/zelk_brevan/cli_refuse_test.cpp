@@ -24,8 +24,8 @@ void expect_all_refused(const std::vector<Refused>& rows) {
         const cmdline::Stop& stop = got.error();
         EXPECT_EQ(stop.stream, cmdline::Stop::Stream::Stderr) << join(row.words);
         EXPECT_EQ(stop.status, 2) << join(row.words);
-        EXPECT_EQ(stop.text, "error: " + row.message + "\n\nUsage: " + row.usage +
-                                 "\n\nFor more information, try '--help'.\n")
+        EXPECT_EQ(stop.text,
+                  "error: " + row.message + "\n\nUsage: " + row.usage + "\n\nFor more information, try '--help'.\n")
             << join(row.words);
     }
 }
@@ -65,7 +65,8 @@ TEST(CliRefuses, RootOptionsAfterTheSubcommand) {
         {{"health", "extra"}, "unexpected argument 'extra' found", "zelk_brevan health"},
         // Leaf commands have no help subcommand.
         {{"metrics", "help"}, "unexpected argument 'help' found", "zelk_brevan metrics"},
-        {{"workspace", "--auth-mode", "dev"}, "unexpected argument '--auth-mode' found",
+        {{"workspace", "--auth-mode", "dev"},
+         "unexpected argument '--auth-mode' found",
          "zelk_brevan workspace <COMMAND>"},
         {{"workspace", "list", "--dist", "x"}, "unexpected argument '--dist' found", "zelk_brevan workspace list"},
     });
@@ -86,33 +87,41 @@ TEST(CliRefuses, UnknownNames) {
         {{"help", "--socket"}, "unexpected argument '--socket' found", "zelk_brevan [COMMAND]"},
         // An option another operation has.
         {{"workspace", "list", "--id", "1"}, "unexpected argument '--id' found", "zelk_brevan workspace list"},
-        {{"user", "create", "--name", "a", "--description", "x"}, "unexpected argument '--description' found",
+        {{"user", "create", "--name", "a", "--description", "x"},
+         "unexpected argument '--description' found",
          "zelk_brevan user create --name <NAME>"},
         {{"channel", "remove-member", "--channel-id", "1", "--user-id", "2", "--role", "r"},
          "unexpected argument '--role' found",
          "zelk_brevan channel remove-member --channel-id <CHANNEL_ID> --user-id <USER_ID>"},
-        {{"message", "send", "--title", "x"}, "unexpected argument '--title' found",
+        {{"message", "send", "--title", "x"},
+         "unexpected argument '--title' found",
          "zelk_brevan message send --channel-id <CHANNEL_ID> --user-id <USER_ID> --content <CONTENT>"},
         // A stray word is refused before missing options are looked for.
-        {{"workspace", "create", "extra"}, "unexpected argument 'extra' found",
+        {{"workspace", "create", "extra"},
+         "unexpected argument 'extra' found",
          "zelk_brevan workspace create --name <NAME>"},
     });
 }
 
 TEST(CliRefuses, MissingRequiredOptions) {
     expect_all_refused({
-        {{"workspace", "create"}, "the following required arguments were not provided:\n  --name <NAME>",
+        {{"workspace", "create"},
+         "the following required arguments were not provided:\n  --name <NAME>",
          "zelk_brevan workspace create --name <NAME>"},
         {{"workspace", "create", "--description", "d"},
          "the following required arguments were not provided:\n  --name <NAME>",
          "zelk_brevan workspace create --name <NAME>"},
-        {{"workspace", "get"}, "the following required arguments were not provided:\n  --id <ID>",
+        {{"workspace", "get"},
+         "the following required arguments were not provided:\n  --id <ID>",
          "zelk_brevan workspace get --id <ID>"},
-        {{"workspace", "update", "--name", "x"}, "the following required arguments were not provided:\n  --id <ID>",
+        {{"workspace", "update", "--name", "x"},
+         "the following required arguments were not provided:\n  --id <ID>",
          "zelk_brevan workspace update --id <ID>"},
-        {{"user", "create", "--email", "e"}, "the following required arguments were not provided:\n  --name <NAME>",
+        {{"user", "create", "--email", "e"},
+         "the following required arguments were not provided:\n  --name <NAME>",
          "zelk_brevan user create --name <NAME>"},
-        {{"user", "delete"}, "the following required arguments were not provided:\n  --id <ID>",
+        {{"user", "delete"},
+         "the following required arguments were not provided:\n  --id <ID>",
          "zelk_brevan user delete --id <ID>"},
         // Every missing option is named, in the order of definition.
         {{"channel", "create"},
@@ -124,12 +133,14 @@ TEST(CliRefuses, MissingRequiredOptions) {
         {{"message", "send", "--channel-id", "1", "--user-id", "2"},
          "the following required arguments were not provided:\n  --content <CONTENT>",
          "zelk_brevan message send --channel-id <CHANNEL_ID> --user-id <USER_ID> --content <CONTENT>"},
-        {{"message", "update", "--id", "5"}, "the following required arguments were not provided:\n  --content <CONTENT>",
+        {{"message", "update", "--id", "5"},
+         "the following required arguments were not provided:\n  --content <CONTENT>",
          "zelk_brevan message update --id <ID> --content <CONTENT>"},
         {{"document", "create", "--workspace-id", "1"},
          "the following required arguments were not provided:\n  --title <TITLE>",
          "zelk_brevan document create --workspace-id <WORKSPACE_ID> --title <TITLE>"},
-        {{"document", "list"}, "the following required arguments were not provided:\n  --workspace-id <WORKSPACE_ID>",
+        {{"document", "list"},
+         "the following required arguments were not provided:\n  --workspace-id <WORKSPACE_ID>",
          "zelk_brevan document list --workspace-id <WORKSPACE_ID>"},
         {{"group", "create", "--workspace-ids", "3"},
          "the following required arguments were not provided:\n  --name <NAME>",
@@ -137,16 +148,19 @@ TEST(CliRefuses, MissingRequiredOptions) {
         {{"group", "add-member", "--group-id", "1"},
          "the following required arguments were not provided:\n  --member-id <MEMBER_ID>",
          "zelk_brevan group add-member --group-id <GROUP_ID> --member-id <MEMBER_ID>"},
-        {{"group", "list"}, "the following required arguments were not provided:\n  --workspace-id <WORKSPACE_ID>",
+        {{"group", "list"},
+         "the following required arguments were not provided:\n  --workspace-id <WORKSPACE_ID>",
          "zelk_brevan group list --workspace-id <WORKSPACE_ID>"},
     });
 }
 
 TEST(CliRefuses, OptionsGivenTwice) {
     expect_all_refused({
-        {{"workspace", "create", "--name", "a", "--name", "b"}, "the argument '--name <NAME>' cannot be used multiple times",
+        {{"workspace", "create", "--name", "a", "--name", "b"},
+         "the argument '--name <NAME>' cannot be used multiple times",
          "zelk_brevan workspace create --name <NAME>"},
-        {{"message", "get", "--id", "1", "--id", "2"}, "the argument '--id <ID>' cannot be used multiple times",
+        {{"message", "get", "--id", "1", "--id", "2"},
+         "the argument '--id <ID>' cannot be used multiple times",
          "zelk_brevan message get --id <ID>"},
         // Twice with the same value is still twice; a default does not count.
         {{"group", "add-member", "--group-id", "1", "--member-id", "2", "--member-type", "user", "--member-type",
@@ -161,7 +175,8 @@ TEST(CliRefuses, OptionsGivenTwice) {
 
 TEST(CliRefuses, MissingValues) {
     expect_all_refused({
-        {{"workspace", "get", "--id"}, "a value is required for '--id <ID>' but none was supplied",
+        {{"workspace", "get", "--id"},
+         "a value is required for '--id <ID>' but none was supplied",
          "zelk_brevan workspace get --id <ID>"},
         {{"channel", "create", "--workspace-id", "1", "--name", "g", "--is-private"},
          "a value is required for '--is-private <IS_PRIVATE>' but none was supplied",
@@ -182,35 +197,47 @@ TEST(CliRefuses, InvalidValues) {
     const std::string list = "zelk_brevan message list --channel-id <CHANNEL_ID>";
     const std::string create = "zelk_brevan channel create --workspace-id <WORKSPACE_ID> --name <NAME>";
     expect_all_refused({
-        {{"workspace", "get", "--id", ""}, "invalid value '' for '--id <ID>': cannot parse integer from empty string", get},
+        {{"workspace", "get", "--id", ""},
+         "invalid value '' for '--id <ID>': cannot parse integer from empty string",
+         get},
         {{"workspace", "get", "--id=-1"}, "invalid value '-1' for '--id <ID>': invalid digit found in string", get},
         {{"workspace", "get", "--id", "x"}, "invalid value 'x' for '--id <ID>': invalid digit found in string", get},
         {{"workspace", "get", "--id", " 7"}, "invalid value ' 7' for '--id <ID>': invalid digit found in string", get},
         {{"workspace", "get", "--id", "18446744073709551616"},
-         "invalid value '18446744073709551616' for '--id <ID>': number too large to fit in target type", get},
+         "invalid value '18446744073709551616' for '--id <ID>': number too large to fit in target type",
+         get},
         // No value delimiter: "1,2" is one malformed value.
         {{"group", "create", "--workspace-ids", "1,2", "--name", "Ops"},
          "invalid value '1,2' for '--workspace-ids <WORKSPACE_IDS>...': invalid digit found in string",
          "zelk_brevan group create --name <NAME>"},
         {{"message", "list", "--channel-id", "1", "--limit=4294967296"},
-         "invalid value '4294967296' for '--limit <LIMIT>': 4294967296 is not in 0..=4294967295", list},
+         "invalid value '4294967296' for '--limit <LIMIT>': 4294967296 is not in 0..=4294967295",
+         list},
         {{"message", "list", "--channel-id", "1", "--limit=-1"},
-         "invalid value '-1' for '--limit <LIMIT>': -1 is not in 0..=4294967295", list},
+         "invalid value '-1' for '--limit <LIMIT>': -1 is not in 0..=4294967295",
+         list},
         {{"message", "list", "--channel-id", "1", "--limit=9223372036854775808"},
-         "invalid value '9223372036854775808' for '--limit <LIMIT>': number too large to fit in target type", list},
+         "invalid value '9223372036854775808' for '--limit <LIMIT>': number too large to fit in target type",
+         list},
         {{"message", "list", "--channel-id", "1", "--limit=-9223372036854775809"},
-         "invalid value '-9223372036854775809' for '--limit <LIMIT>': number too small to fit in target type", list},
+         "invalid value '-9223372036854775809' for '--limit <LIMIT>': number too small to fit in target type",
+         list},
         {{"message", "list", "--channel-id", "1", "--limit", "ten"},
-         "invalid value 'ten' for '--limit <LIMIT>': invalid digit found in string", list},
+         "invalid value 'ten' for '--limit <LIMIT>': invalid digit found in string",
+         list},
         {{"message", "list", "--channel-id", "1", "--limit="},
-         "invalid value '' for '--limit <LIMIT>': cannot parse integer from empty string", list},
+         "invalid value '' for '--limit <LIMIT>': cannot parse integer from empty string",
+         list},
         // Only lower-case "true" and "false"; the possible values follow on their own line.
         {{"channel", "create", "--workspace-id", "1", "--name", "g", "--is-private", "True"},
-         "invalid value 'True' for '--is-private <IS_PRIVATE>'\n  [possible values: true, false]", create},
+         "invalid value 'True' for '--is-private <IS_PRIVATE>'\n  [possible values: true, false]",
+         create},
         {{"channel", "create", "--workspace-id", "1", "--name", "g", "--is-private", "1"},
-         "invalid value '1' for '--is-private <IS_PRIVATE>'\n  [possible values: true, false]", create},
+         "invalid value '1' for '--is-private <IS_PRIVATE>'\n  [possible values: true, false]",
+         create},
         {{"channel", "create", "--workspace-id", "1", "--name", "g", "--is-private="},
-         "invalid value '' for '--is-private <IS_PRIVATE>'\n  [possible values: true, false]", create},
+         "invalid value '' for '--is-private <IS_PRIVATE>'\n  [possible values: true, false]",
+         create},
     });
 }
 
@@ -221,7 +248,8 @@ TEST(CliRefuses, ArgumentsThatAreNotUtf8) {
         {{"--socket", "/tmp/\xff.sock"}, message, "zelk_brevan [COMMAND]"},
         {{"--socket=/tmp/\xc3\x28"}, message, "zelk_brevan [COMMAND]"},
         {{"workspace", "create", "--name", "\xed\xa0\x80"}, message, "zelk_brevan workspace create --name <NAME>"},
-        {{"group", "create", "--name", "x", "--workspace-ids", "1", "\xc0\xaf"}, message,
+        {{"group", "create", "--name", "x", "--workspace-ids", "1", "\xc0\xaf"},
+         message,
          "zelk_brevan group create --name <NAME>"},
         {{"help", "\xff"}, message, "zelk_brevan [COMMAND]"},
     });

@@ -30,15 +30,15 @@ std::expected<T, std::string> fails(std::string_view reason) {
 TEST(ValueParsers, UnsignedSixtyFour) {
     const std::vector<Case<std::uint64_t>> cases{
         {"0", 0},
-        {"+7", 7},                 // one leading plus
-        {"007", 7},                // leading zeros
+        {"+7", 7},   // one leading plus
+        {"007", 7},  // leading zeros
         {"18446744073709551615", 18446744073709551615u},
         {"", fails<std::uint64_t>(empty)},
         {"18446744073709551616", fails<std::uint64_t>(large)},
         {"99999999999999999999", fails<std::uint64_t>(large)},
         {"-1", fails<std::uint64_t>(digit)},  // no sign but plus
         {"-0", fails<std::uint64_t>(digit)},
-        {"+", fails<std::uint64_t>(digit)},   // a sign alone
+        {"+", fails<std::uint64_t>(digit)},  // a sign alone
         {"-", fails<std::uint64_t>(digit)},
         {"++1", fails<std::uint64_t>(digit)},
         {" 1", fails<std::uint64_t>(digit)},
@@ -98,7 +98,8 @@ TEST(RecordReading, ReportsWhatTheMatchesLack) {
     Matches no_id;
     no_id.command = &get_def;
     no_id.options.resize(get_def.options.size());
-    EXPECT_EQ(read_record<W::Get>(no_id), std::unexpected(std::string("the following required argument was not provided: id")));
+    EXPECT_EQ(read_record<W::Get>(no_id),
+              std::unexpected(std::string("the following required argument was not provided: id")));
 
     Matches with_id;
     with_id.command = &get_def;

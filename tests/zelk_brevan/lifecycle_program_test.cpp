@@ -20,8 +20,8 @@ namespace {
 using zelk_test::EnvChange;
 using zelk_test::FakeSupervisor;
 using zelk_test::ProcessResult;
-using zelk_test::show;
 using zelk_test::ServiceState;
+using zelk_test::show;
 using zelk_test::state;
 using zelk_test::SupervisorAnswer;
 using zelk_test::SupervisorCall;

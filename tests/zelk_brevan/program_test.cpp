@@ -12,8 +12,8 @@
 namespace {
 
 using zelk_test::EnvChange;
-using zelk_test::ProcessResult;
 using zelk_test::Invocation;
+using zelk_test::ProcessResult;
 using zelk_test::show;
 
 // Fixed socket and supervisor locations, so no run depends on the machine

@@ -21,8 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 using zelk_api_run::ApiRun;
 using zelk_api_run::result;
-using zelk_test::show;
 using zelk_test::Reply;
+using zelk_test::show;
 
 using Clock = std::chrono::steady_clock;
 
@@ -159,8 +159,8 @@ TEST_F(Robust, BrokenRepliesEndWithOneErrorQuickly) {
     const std::string length = "content-length: " + std::to_string(ok_json.size()) + "\r\n\r\n";
     const std::vector<Case> cases{
         // --- the body breaks off
-        {"closed after 10 of 1000 declared bytes",
-         raw("HTTP/1.1 200 OK\r\ncontent-length: 1000\r\n\r\n{\"jsonrpc\""), body_failed},
+        {"closed after 10 of 1000 declared bytes", raw("HTTP/1.1 200 OK\r\ncontent-length: 1000\r\n\r\n{\"jsonrpc\""),
+         body_failed},
         {"closed in the middle of a chunk",
          raw("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n40\r\n{\"jsonrpc\""), body_failed},
         {"closed after a whole chunk, before the last one",
@@ -244,7 +244,8 @@ TEST_P(RobustHugeBody, IsCutOffAtTheCapInBoundedMemory) {
     server.push(reply);
     TimedRun run = run_timed(socket, {"discover"}, 60s * slowdown);
     EXPECT_EQ(run.r.out, "");
-    EXPECT_EQ(run.r.err, "Error: Transport error: Failed to read response body: reply body is larger than 268435456 bytes\n");
+    EXPECT_EQ(run.r.err,
+              "Error: Transport error: Failed to read response body: reply body is larger than 268435456 bytes\n");
     EXPECT_EQ(run.r.status, 1);
     EXPECT_LT(run.r.peak_rss_kib, max_peak_rss_kib);
     EXPECT_LT(run.elapsed, 30s * slowdown);
@@ -274,9 +275,13 @@ TEST_F(Robust, DeeplyNestedRepliesAreRefusedAtTheDepthLimit) {
     const std::string envelope = R"({"jsonrpc":"2.0","id":1,"result":)";
     const std::string too_deep = "Error: Deserialization error: Failed to parse response: recursion limit exceeded";
     const std::vector<Case> cases{
-        {"a million '[' that never close", {"discover"}, envelope + million_open + "}",
+        {"a million '[' that never close",
+         {"discover"},
+         envelope + million_open + "}",
          too_deep + " at line 1 column 160\n"},
-        {"a million balanced brackets, for a record", {"health"}, envelope + million_open + million_close + "}",
+        {"a million balanced brackets, for a record",
+         {"health"},
+         envelope + million_open + million_close + "}",
          too_deep + " at line 1 column 160\n"},
         {"a million nested objects in the error's data",
          {"discover"},
@@ -284,7 +289,9 @@ TEST_F(Robust, DeeplyNestedRepliesAreRefusedAtTheDepthLimit) {
          too_deep + " at line 1 column 689\n"},
         // The envelope's array form wants a string first, so this is refused
         // before any depth builds up.
-        {"a million '[' as the whole reply", {"discover"}, million_open,
+        {"a million '[' as the whole reply",
+         {"discover"},
+         million_open,
          "Error: Deserialization error: Failed to parse response: invalid type: sequence, expected a string at line 1 "
          "column 1\n"},
     };
@@ -306,7 +313,8 @@ TEST_F(Robust, DeeplyNestedRepliesAreRefusedAtTheDepthLimit) {
                                      const std::string& after) {
     if (text.size() != before.size() + size + after.size())
         return ::testing::AssertionFailure() << "size " << text.size() << ", begins " << text.substr(0, 300);
-    if (text.compare(0, before.size(), before) != 0 || text.compare(text.size() - after.size(), after.size(), after) != 0)
+    if (text.compare(0, before.size(), before) != 0 ||
+        text.compare(text.size() - after.size(), after.size(), after) != 0)
         return ::testing::AssertionFailure() << "begins " << text.substr(0, 300) << "\nends "
                                              << text.substr(text.size() - std::min<std::size_t>(text.size(), 300));
     if (text.find_first_not_of('x', before.size()) != text.size() - after.size())
@@ -322,9 +330,8 @@ TEST_F(Robust, DeeplyNestedRepliesAreRefusedAtTheDepthLimit) {
 TEST_F(Robust, ClosedStandardOutputIsAFailedWrite) {
     const std::filesystem::path socket = next_socket();
     zelk_test::FakeServer server(socket);
-    server.set_handler([](const zelk_test::Request&) {
-        return Reply::json(R"({"jsonrpc":"2.0","id":1,"result":{"status":"ok"}})");
-    });
+    server.set_handler(
+        [](const zelk_test::Request&) { return Reply::json(R"({"jsonrpc":"2.0","id":1,"result":{"status":"ok"}})"); });
     zelk_test::Invocation inv = zelk_api_run::invocation_on(socket, {"health"});
     inv.close_stdout = true;
     zelk_test::ProcessResult r = zelk_test::run_process(inv);

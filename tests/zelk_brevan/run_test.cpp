@@ -41,42 +41,53 @@ TEST_F(RunFailure, ErrorsOfTheCallAreOneLine) {
         std::string err;
     };
     const std::vector<Case> cases{
-        {{"health"}, zelk_test::Reply::json(R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"Method not found"}})"),
+        {{"health"},
+         zelk_test::Reply::json(R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"Method not found"}})"),
          "Error: RPC error -32601: Method not found\n"},
         // Data as compact JSON, keys sorted.
         {{"workspace", "list"},
-         zelk_test::Reply::json(R"({"jsonrpc":"2.0","id":1,"error":{"code":-5,"message":"Busy","data":{"z":[1, 2],"a":"x"}}})"),
+         zelk_test::Reply::json(
+             R"({"jsonrpc":"2.0","id":1,"error":{"code":-5,"message":"Busy","data":{"z":[1, 2],"a":"x"}}})"),
          "Error: RPC error -5: Busy (data: {\"a\":\"x\",\"z\":[1,2]})\n"},
         // An error member wins over a result.
         {{"user", "get", "--id", "1"},
          zelk_test::Reply::json(R"({"jsonrpc":"2.0","id":1,"result":{"id":1},"error":{"code":7,"message":"no"}})"),
          "Error: RPC error 7: no\n"},
         {{"health"}, result("null"), "Error: Invalid response: Response contains neither result nor error\n"},
-        {{"workspace", "delete", "--id", "1"}, zelk_test::Reply::json(R"({"jsonrpc":"2.0","id":1})"),
+        {{"workspace", "delete", "--id", "1"},
+         zelk_test::Reply::json(R"({"jsonrpc":"2.0","id":1})"),
          "Error: Invalid response: Response contains neither result nor error\n"},
         // discover takes any result but null.
         {{"discover"}, result("null"), "Error: Invalid response: Response contains neither result nor error\n"},
         // Results that do not fit the record or the list.
-        {{"health"}, result(R"("up")"),
+        {{"health"},
+         result(R"("up")"),
          "Error: Deserialization error: Failed to deserialize result: invalid type: string \"up\", expected struct "
          "RpcHealthOutput\n"},
-        {{"metrics"}, result(R"({"users":1.5})"),
+        {{"metrics"},
+         result(R"({"users":1.5})"),
          "Error: Deserialization error: Failed to deserialize result: invalid type: floating point `1.5`, expected "
          "i64\n"},
-        {{"metrics"}, result(R"({"users":9223372036854775808})"),
+        {{"metrics"},
+         result(R"({"users":9223372036854775808})"),
          "Error: Deserialization error: Failed to deserialize result: invalid value: integer `9223372036854775808`, "
          "expected i64\n"},
-        {{"workspace", "list"}, result("{}"),
+        {{"workspace", "list"},
+         result("{}"),
          "Error: Deserialization error: Failed to deserialize result: invalid type: map, expected a sequence\n"},
-        {{"channel", "members", "--channel-id", "1"}, result(R"({"members":[]})"),
+        {{"channel", "members", "--channel-id", "1"},
+         result(R"({"members":[]})"),
          "Error: Deserialization error: Failed to deserialize result: invalid type: map, expected a sequence\n"},
-        {{"group", "list", "--workspace-id", "1"}, result(R"([{"id":1},5])"),
+        {{"group", "list", "--workspace-id", "1"},
+         result(R"([{"id":1},5])"),
          "Error: Deserialization error: Failed to deserialize result: invalid type: integer `5`, expected struct "
          "Group\n"},
         // The status, the path and the body of a reply outside 2xx.
-        {{"health"}, zelk_test::Reply::json("upstream down", 503),
+        {{"health"},
+         zelk_test::Reply::json("upstream down", 503),
          "Error: Transport error: HTTP 503 Service Unavailable from /rpc: upstream down\n"},
-        {{"health"}, zelk_test::Reply::json("<html>"),
+        {{"health"},
+         zelk_test::Reply::json("<html>"),
          "Error: Deserialization error: Failed to parse response: expected value at line 1 column 1\n"},
     };
     for (const Case& c : cases) {
@@ -252,7 +263,8 @@ TEST_F(RunFailure, OutputThatCannotBeWrittenIsAnError) {
     int status = wait_for(spawn(socket, {"health"}, full.fd, err_path));
 
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(read_file(err_path), "Error: Failed to write to standard output: No space left on device (os error 28)\n");
+    EXPECT_EQ(read_file(err_path),
+              "Error: Failed to write to standard output: No space left on device (os error 28)\n");
 }
 
 }  // namespace

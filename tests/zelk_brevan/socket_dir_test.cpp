@@ -19,9 +19,9 @@ TEST(SocketBaseDir, FollowsTheEnvironmentRules) {
         std::string expected;
     };
     const std::vector<Case> cases{
-        {"/run/z", "/home/u", "/run/z"},                   // the variable wins over HOME
-        {"/run/z/", "/home/u", "/run/z/"},                 // taken unchanged
-        {"", "/home/u", ""},                               // set but empty still counts
+        {"/run/z", "/home/u", "/run/z"},                    // the variable wins over HOME
+        {"/run/z/", "/home/u", "/run/z/"},                  // taken unchanged
+        {"", "/home/u", ""},                                // set but empty still counts
         {"\xff/z", "/home/u", "/home/u/zelk/var/sockets"},  // not UTF-8: as if unset
         {nullptr, "/home/u", "/home/u/zelk/var/sockets"},
         {nullptr, "/home/u/", "/home/u//zelk/var/sockets"},  // plain text, no merging

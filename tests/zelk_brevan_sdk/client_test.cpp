@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
-#include <gtest/gtest.h>
 
 #include "json/writer.hpp"
 #include "support/fake_server.hpp"
@@ -96,8 +96,8 @@ struct WireCase {
     std::string_view method;
     std::string_view params;  // as sent
     std::function<awaitable<std::string>(const ZelkBrevanClient&)> call;
-    std::string_view result;   // as the server answers it
-    std::string_view read;     // as the client gives it back
+    std::string_view result;  // as the server answers it
+    std::string_view read;    // as the client gives it back
     // A result of the wrong shape, and what the output's reader expects
     // instead; this shows which output type the method reads. An empty
     // expectation means the probe is read as it is.
@@ -112,8 +112,8 @@ const std::vector<WireCase>& wire_cases() {
     static const std::vector<WireCase> all = {
         {"rpc.health", "{}", [](C c) { return outcome(c.rpc_health({})); }, R"({"status":"ok","x":1})",
          R"({"status":"ok"})", R"("x")", "struct RpcHealthOutput"},
-        {"rpc.discover", "[]", [](C c) { return outcome(c.rpc_discover()); }, R"({"b":1,"a":2})",
-         R"({"a":2,"b":1})", R"("x")", ""},
+        {"rpc.discover", "[]", [](C c) { return outcome(c.rpc_discover()); }, R"({"b":1,"a":2})", R"({"a":2,"b":1})",
+         R"("x")", ""},
         {"system.metrics", "{}", [](C c) { return outcome(c.system_metrics({})); }, R"({"avg_latency_ms":2})",
          R"({"avg_latency_ms":2.0})", R"("x")", "struct SystemMetricsOutput"},
         {"workspace.create", R"({"name":"w","avatar_url":"a"})",
@@ -131,8 +131,8 @@ const std::vector<WireCase>& wire_cases() {
         {"user.create", R"({"name":"Ann","alias":"an"})",
          [](C c) { return outcome(c.user_create({.name = "Ann", .alias = "an"})); }, R"({"alias":"an","id":3})",
          R"({"alias":"an","id":3})", R"("x")", "struct UserCreateOutput"},
-        {"user.get", R"({"id":-3})", [](C c) { return outcome(c.user_get({{.id = -3}})); },
-         R"({"id":-3,"role":"x"})", R"({"id":-3})", R"("x")", "struct UserGetOutput"},
+        {"user.get", R"({"id":-3})", [](C c) { return outcome(c.user_get({{.id = -3}})); }, R"({"id":-3,"role":"x"})",
+         R"({"id":-3})", R"("x")", "struct UserGetOutput"},
         {"user.list", "{}", [](C c) { return outcome(c.user_list({})); }, "[]", "[]", R"(["x"])", "struct User"},
         {"user.delete", R"({"id":3})", [](C c) { return outcome(c.user_delete({{.id = 3}})); }, "[false]",
          R"({"deleted":false})", R"("x")", "struct UserDeleteOutput"},
@@ -147,8 +147,8 @@ const std::vector<WireCase>& wire_cases() {
         {"channel.list", R"({"workspace_id":3})", [](C c) { return outcome(c.channel_list({{.workspace_id = 3}})); },
          R"([{"id":1}])", R"([{"id":1}])", R"(["x"])", "struct Channel"},
         {"channel.update", R"({"id":5,"name":"n"})",
-         [](C c) { return outcome(c.channel_update({.id = 5, .name = "n"})); }, R"({"name":"n"})",
-         R"({"name":"n"})", R"("x")", "struct ChannelUpdateOutput"},
+         [](C c) { return outcome(c.channel_update({.id = 5, .name = "n"})); }, R"({"name":"n"})", R"({"name":"n"})",
+         R"("x")", "struct ChannelUpdateOutput"},
         {"channel.archive", R"({"id":5})", [](C c) { return outcome(c.channel_archive({{.id = 5}})); },
          "[null,null,null,null,5,null,null,null,null,null]", R"({"id":5})", R"("x")", "struct ChannelArchiveOutput"},
         {"channel.delete", R"({"id":5})", [](C c) { return outcome(c.channel_delete({{.id = 5}})); }, "{}", "{}",
@@ -158,8 +158,8 @@ const std::vector<WireCase>& wire_cases() {
          R"({"user_id":2,"channel_id":1})", R"({"channel_id":1,"user_id":2})", R"("x")",
          "struct ChannelMemberAddOutput"},
         {"channel.member.remove", R"({"channel_id":1,"user_id":2})",
-         [](C c) { return outcome(c.channel_member_remove({.channel_id = 1, .user_id = 2})); },
-         R"({"removed":true})", R"({"removed":true})", R"("x")", "struct ChannelMemberRemoveOutput"},
+         [](C c) { return outcome(c.channel_member_remove({.channel_id = 1, .user_id = 2})); }, R"({"removed":true})",
+         R"({"removed":true})", R"("x")", "struct ChannelMemberRemoveOutput"},
         {"channel.member.list", R"({"channel_id":1})",
          [](C c) { return outcome(c.channel_member_list({.channel_id = 1})); }, R"([{"z":1,"a":2},"u",3])",
          R"([{"a":2,"z":1},"u",3])", R"(["x"])", ""},
@@ -171,8 +171,8 @@ const std::vector<WireCase>& wire_cases() {
         {"message.get", R"({"id":9})", [](C c) { return outcome(c.message_get({{.id = 9}})); }, R"({"id":9})",
          R"({"id":9})", R"("x")", "struct MessageGetOutput"},
         {"message.list", R"({"channel_id":3,"limit":50})",
-         [](C c) { return outcome(c.message_list({.channel_id = 3, .limit = 50})); }, R"([{"id":1}])",
-         R"([{"id":1}])", R"(["x"])", "struct Message"},
+         [](C c) { return outcome(c.message_list({.channel_id = 3, .limit = 50})); }, R"([{"id":1}])", R"([{"id":1}])",
+         R"(["x"])", "struct Message"},
         {"message.update", R"({"id":4,"content":""})",
          [](C c) { return outcome(c.message_update({.id = 4, .content = ""})); }, R"({"content":""})",
          R"({"content":""})", R"("x")", "struct MessageUpdateOutput"},
@@ -183,9 +183,8 @@ const std::vector<WireCase>& wire_cases() {
          R"({"title":"t"})", R"("x")", "struct DocumentCreateOutput"},
         {"document.get", R"({"id":9})", [](C c) { return outcome(c.document_get({.id = 9})); },
          R"({"id":9,"deleted_at":null})", R"({"id":9})", R"("x")", "struct DocumentGetOutput"},
-        {"document.list", R"({"workspace_id":2})",
-         [](C c) { return outcome(c.document_list({{.workspace_id = 2}})); }, "[]", "[]", R"(["x"])",
-         "struct Document"},
+        {"document.list", R"({"workspace_id":2})", [](C c) { return outcome(c.document_list({{.workspace_id = 2}})); },
+         "[]", "[]", R"(["x"])", "struct Document"},
         {"document.update", R"({"id":9,"content":"c"})",
          [](C c) { return outcome(c.document_update({.id = 9, .content = "c"})); }, R"({"content":"c"})",
          R"({"content":"c"})", R"("x")", "struct DocumentUpdateOutput"},
@@ -198,8 +197,8 @@ const std::vector<WireCase>& wire_cases() {
          R"({"id":3,"created_by":null})", R"({"id":3})", R"("x")", "struct GroupGetOutput"},
         {"group.list", R"({"workspace_id":1})", [](C c) { return outcome(c.group_list({{.workspace_id = 1}})); },
          R"([{"id":3}])", R"([{"id":3}])", R"(["x"])", "struct Group"},
-        {"group.delete", R"({"id":3})", [](C c) { return outcome(c.group_delete({{.id = 3}})); },
-         R"({"deleted":true})", R"({"deleted":true})", R"("x")", "struct GroupDeleteOutput"},
+        {"group.delete", R"({"id":3})", [](C c) { return outcome(c.group_delete({{.id = 3}})); }, R"({"deleted":true})",
+         R"({"deleted":true})", R"("x")", "struct GroupDeleteOutput"},
         {"group.member.add", R"({"group_id":2,"member_id":5,"member_type":""})",
          [](C c) { return outcome(c.group_member_add({.group_id = 2, .member_id = 5, .member_type = ""})); },
          R"({"member_id":5})", R"({"member_id":5})", R"("x")", "struct GroupMemberAddOutput"},

@@ -21,15 +21,15 @@ TEST(Methods, ClientNamesAreTheRpcNamesWithUnderscores) {
 
 TEST(Methods, EveryServerMethodOnce) {
     const std::set<std::string_view> server = {
-        "rpc.health",          "rpc.discover",         "system.metrics",        "workspace.create",
-        "workspace.get",       "workspace.list",       "workspace.update",      "workspace.delete",
-        "user.create",         "user.get",             "user.list",             "user.delete",
-        "channel.create",      "channel.get",          "channel.list",          "channel.update",
-        "channel.archive",     "channel.delete",       "channel.member.add",    "channel.member.remove",
-        "channel.member.list", "message.send",         "message.get",           "message.list",
-        "message.update",      "message.delete",       "document.create",       "document.get",
-        "document.list",       "document.update",      "document.delete",       "group.create",
-        "group.get",           "group.list",           "group.delete",          "group.member.add",
+        "rpc.health",          "rpc.discover",      "system.metrics",     "workspace.create",
+        "workspace.get",       "workspace.list",    "workspace.update",   "workspace.delete",
+        "user.create",         "user.get",          "user.list",          "user.delete",
+        "channel.create",      "channel.get",       "channel.list",       "channel.update",
+        "channel.archive",     "channel.delete",    "channel.member.add", "channel.member.remove",
+        "channel.member.list", "message.send",      "message.get",        "message.list",
+        "message.update",      "message.delete",    "document.create",    "document.get",
+        "document.list",       "document.update",   "document.delete",    "group.create",
+        "group.get",           "group.list",        "group.delete",       "group.member.add",
         "group.member.remove", "group.member.list",
     };
     std::multiset<std::string_view> table;

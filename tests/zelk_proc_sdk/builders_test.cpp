@@ -37,25 +37,25 @@ TEST(ServiceBuilder, BuildRules) {
     const BuildCase cases[] = {
         {"a description is written when set", [](ServiceBuilder& b) { b.description = "x"; },
          R"({"class":"user","description":"x","name":"svc","status":"start"})", "core"},
-        {"an empty status is left out", [](ServiceBuilder& b) { b.status = ""; },
-         R"({"class":"user","name":"svc"})", "core"},
-        {"an empty class is left out", [](ServiceBuilder& b) { b.class_ = ""; },
-         R"({"name":"svc","status":"start"})", "core"},
+        {"an empty status is left out", [](ServiceBuilder& b) { b.status = ""; }, R"({"class":"user","name":"svc"})",
+         "core"},
+        {"an empty class is left out", [](ServiceBuilder& b) { b.class_ = ""; }, R"({"name":"svc","status":"start"})",
+         "core"},
         {"critical true is written", [](ServiceBuilder& b) { b.critical = true; },
          R"({"class":"user","critical":true,"name":"svc","status":"start"})", "core"},
-        {"requires alone gives dependencies without after",
-         [](ServiceBuilder& b) { b.requires_ = {"db"}; },
+        {"requires alone gives dependencies without after", [](ServiceBuilder& b) { b.requires_ = {"db"}; },
          R"({"class":"user","dependencies":{"requires":["db"]},"name":"svc","status":"start"})", "core"},
         {"after alone gives dependencies without requires",
-         [](ServiceBuilder& b) { b.after = {"net", "db"}; },
+         [](ServiceBuilder& b) {
+             b.after = {"net", "db"};
+         },
          R"({"class":"user","dependencies":{"after":["net","db"]},"name":"svc","status":"start"})", "core"},
         {"both dependency lists, never conflicts or wants",
          [](ServiceBuilder& b) {
              b.requires_ = {"r"};
              b.after = {"a"};
          },
-         R"({"class":"user","dependencies":{"after":["a"],"requires":["r"]},"name":"svc","status":"start"})",
-         "core"},
+         R"({"class":"user","dependencies":{"after":["a"],"requires":["r"]},"name":"svc","status":"start"})", "core"},
         {"context and name are taken even when empty",
          [](ServiceBuilder& b) {
              b.context = "";
@@ -115,8 +115,12 @@ TEST(ActionBuilder, EnvCollectsDistinctKeys) {
 }
 
 TEST(ActionBuilder, LaterSettingReplacesEarlier) {
-    ActionSpec spec = ActionBuilder("a", "run").interpreter("sh").interpreter("exec").stop_signal("SIGINT")
-                          .stop_signal("SIGTERM").spec;
+    ActionSpec spec = ActionBuilder("a", "run")
+                          .interpreter("sh")
+                          .interpreter("exec")
+                          .stop_signal("SIGINT")
+                          .stop_signal("SIGTERM")
+                          .spec;
     EXPECT_EQ(spec.interpreter, "exec");
     EXPECT_EQ(spec.stop_signal, "SIGTERM");
     EXPECT_EQ(compact(spec), R"({"interpreter":"exec","name":"a","script":"run","stop_signal":"SIGTERM"})");

@@ -33,16 +33,17 @@ protected:
 
 TEST_F(ClientTest, EachOperationSendsItsMethod) {
     ZelkProcRPCAPIClient client = connect();
-    supervisor.answer("service.status", 1,
-                      SupervisorAnswer::result(R"({"state":"running","pid":7,"restarts":1,"current_run_id":3,"name":"s"})"));
+    supervisor.answer(
+        "service.status", 1,
+        SupervisorAnswer::result(R"({"state":"running","pid":7,"restarts":1,"current_run_id":3,"name":"s"})"));
     supervisor.answer("service.restart", 1, SupervisorAnswer::result(R"({"job_id":12,"ok":true})"));
     supervisor.answer("service.stop", 1, SupervisorAnswer::result(R"({"cancelled":2,"ok":false})"));
     supervisor.answer("action.delete", 1, SupervisorAnswer::result(R"({"ok":true,"deleted_runs":4})"));
 
     auto status = run(client.service_status({.name = "s"}));
     ASSERT_TRUE(status) << status.error().text();
-    EXPECT_EQ(*status, (ServiceStatusOutput{.current_run_id = 3, .name = "s", .pid = 7, .restarts = 1,
-                                            .state = "running"}));
+    EXPECT_EQ(*status,
+              (ServiceStatusOutput{.current_run_id = 3, .name = "s", .pid = 7, .restarts = 1, .state = "running"}));
 
     ServiceSetInput set{.config = {.context_name = "core", .service = {.name = "s"}}};
     auto service_set = run(client.service_set(set));
@@ -88,7 +89,8 @@ TEST_F(ClientTest, FailuresComeBackUnchangedAndTheNextCallGoesOn) {
         SupervisorAnswer answer;
         std::string error;
     } cases[] = {
-        {"a JSON-RPC error", SupervisorAnswer::rpc_error(-32601, "Method not found"), "RPC error -32601: Method not found"},
+        {"a JSON-RPC error", SupervisorAnswer::rpc_error(-32601, "Method not found"),
+         "RPC error -32601: Method not found"},
         {"a missing required field", SupervisorAnswer::result("{}"),
          "Deserialization error: Failed to deserialize result: missing field `ok`"},
         {"an array that is too long", SupervisorAnswer::result("[true,1]"),

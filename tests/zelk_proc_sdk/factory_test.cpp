@@ -66,9 +66,8 @@ TEST_F(FactoryTest, RestartSendsActionsThenServiceThenRestartThenPolls) {
     const std::vector<std::pair<std::string, std::string>> expected{
         {"action.set", R"({"spec":{"name":"first","script":"run-a"}})"},
         {"action.set", R"({"spec":{"interpreter":"exec","name":"second","script":"run-b"}})"},
-        {"service.set",
-         R"({"config":{"context_name":"core","service":{"actions":["first","second"],"class":"user",)"
-         R"("name":"zelk_brevan","status":"start"}}})"},
+        {"service.set", R"({"config":{"context_name":"core","service":{"actions":["first","second"],"class":"user",)"
+                        R"("name":"zelk_brevan","status":"start"}}})"},
         {"service.restart", R"({"name":"zelk_brevan"})"},
         {"service.status", R"({"name":"zelk_brevan"})"},
     };
@@ -297,7 +296,8 @@ TEST_F(FactoryTest, FailedStatesEndTheStopWait) {
         // A failed service is not stopped: the stop goes out, the wait fails at once.
         {{state("failed")}, "zelk_brevan: stop failed " + em_dash + " state 'failed'", 2},
         {{state("running"), state("stopping"), state("error")},
-         "zelk_brevan: stop failed " + em_dash + " state 'error'", 3},
+         "zelk_brevan: stop failed " + em_dash + " state 'error'",
+         3},
     };
     for (const auto& c : cases) {
         zelk_test::TempDir d;
@@ -337,7 +337,8 @@ TEST_F(FactoryTest, FirstStatusFailingNamesTheService) {
 TEST_F(FactoryTest, StopRequestFailing) {
     supervisor.answer("service.stop", 1, SupervisorAnswer::rpc_error(3, "cannot"));
     ZelkProcFactory f = connect();
-    EXPECT_EQ(outcome(run(f.stop_service("zelk_brevan", 15))), "service_stop failed for zelk_brevan: RPC error 3: cannot");
+    EXPECT_EQ(outcome(run(f.stop_service("zelk_brevan", 15))),
+              "service_stop failed for zelk_brevan: RPC error 3: cannot");
     EXPECT_EQ(supervisor.methods(), (Strings{"service.status", "service.stop"}));
 }
 
@@ -348,8 +349,8 @@ TEST_F(FactoryTest, SocketGoingAwayDuringTheWait) {
     Result<void> r = run(f.stop_service("zelk_brevan", 1000));
     ASSERT_FALSE(r);
     // A connection failure, not the deadline.
-    const std::string prefix = "service_status failed: Connection error: Failed to connect to " +
-                               supervisor.path().string() + ": ";
+    const std::string prefix =
+        "service_status failed: Connection error: Failed to connect to " + supervisor.path().string() + ": ";
     EXPECT_EQ(r.error().message().substr(0, prefix.size()), prefix) << r.error().message();
     EXPECT_TRUE(r.error().causes().empty());
     EXPECT_EQ(supervisor.count("service.status"), 2u);
@@ -398,8 +399,8 @@ TEST_F(ConnectTest, DefaultSocketMissing) {
     ::setenv("ZELK_PROC_SOCKET", missing.c_str(), 1);
     Result<ZelkProcFactory> f = run(zelk_proc_factory());
     ASSERT_FALSE(f);
-    const std::string prefix = "failed to connect to default socket " + missing +
-                               ": Connection error: Failed to connect to " + missing + ": ";
+    const std::string prefix =
+        "failed to connect to default socket " + missing + ": Connection error: Failed to connect to " + missing + ": ";
     EXPECT_EQ(f.error().message().substr(0, prefix.size()), prefix) << f.error().message();
     EXPECT_TRUE(f.error().causes().empty());
 }

@@ -154,8 +154,8 @@ std::vector<WriteCase> write_cases() {
     {
         HealthCheck h;
         h.action = "srv";
-        h.health_check_policy = HealthCheckPolicy{.interval_ms = 2000, .retries = 3, .start_period_ms = 3000,
-                                                  .timeout_ms = 5000};
+        h.health_check_policy =
+            HealthCheckPolicy{.interval_ms = 2000, .retries = 3, .start_period_ms = 3000, .timeout_ms = 5000};
         h.http_url = "http://localhost/health";
         h.openrpc_http_url = "http://x/rpc";
         h.openrpc_socket = "/s.sock";

@@ -12,8 +12,7 @@ namespace json {
 
 std::string Error::text() const {
     if (!position) return message;
-    return message + " at line " + std::to_string(position->line) + " column " +
-           std::to_string(position->column);
+    return message + " at line " + std::to_string(position->line) + " column " + std::to_string(position->column);
 }
 
 namespace {
@@ -77,14 +76,10 @@ void append_debug_string(std::string& out, std::string_view s) {
 std::string describe(const Value& v) {
     std::string out;
     switch (v.kind()) {
-    case Kind::Null:
-        return "null";
-    case Kind::Bool:
-        return v.as_bool() ? "boolean `true`" : "boolean `false`";
-    case Kind::Unsigned:
-        return "integer `" + std::to_string(v.as_unsigned()) + "`";
-    case Kind::Negative:
-        return "integer `" + std::to_string(v.as_negative()) + "`";
+    case Kind::Null: return "null";
+    case Kind::Bool: return v.as_bool() ? "boolean `true`" : "boolean `false`";
+    case Kind::Unsigned: return "integer `" + std::to_string(v.as_unsigned()) + "`";
+    case Kind::Negative: return "integer `" + std::to_string(v.as_negative()) + "`";
     case Kind::Float:
         out = "floating point `";
         // The float rule writes null for these, which would misname the value.
@@ -100,10 +95,8 @@ std::string describe(const Value& v) {
         out = "string ";
         append_debug_string(out, v.as_string());
         return out;
-    case Kind::Array:
-        return "sequence";
-    case Kind::Object:
-        return "map";
+    case Kind::Array: return "sequence";
+    case Kind::Object: return "map";
     }
     return out;
 }

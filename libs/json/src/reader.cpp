@@ -102,9 +102,7 @@ Position Reader::position_of(std::size_t offset) const {
     return p;
 }
 
-Error Reader::error_here(std::string_view message) const {
-    return Error{std::string(message), position_of(pos_)};
-}
+Error Reader::error_here(std::string_view message) const { return Error{std::string(message), position_of(pos_)}; }
 
 Error Reader::error_after_peek(std::string_view message) const {
     return Error{std::string(message), position_of(std::min(pos_ + 1, text_.size()))};
@@ -393,7 +391,8 @@ std::expected<Value, Error> Reader::parse_number() {
         ++pos_;
         if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
         if (pos_ == text_.size()) return std::unexpected(error_here(msg::eof_value));
-        if (!is_digit(static_cast<unsigned char>(text_[pos_++]))) return std::unexpected(error_here(msg::invalid_number));
+        if (!is_digit(static_cast<unsigned char>(text_[pos_++])))
+            return std::unexpected(error_here(msg::invalid_number));
         while (peek_digit()) ++pos_;
     }
 

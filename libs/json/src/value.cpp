@@ -10,14 +10,10 @@ Value& Value::operator=(const Value&) = default;
 
 double Value::to_double() const {
     switch (kind()) {
-    case Kind::Unsigned:
-        return static_cast<double>(as_unsigned());
-    case Kind::Negative:
-        return static_cast<double>(as_negative());
-    case Kind::Float:
-        return as_float();
-    default:
-        return 0.0;
+    case Kind::Unsigned: return static_cast<double>(as_unsigned());
+    case Kind::Negative: return static_cast<double>(as_negative());
+    case Kind::Float: return as_float();
+    default: return 0.0;
     }
 }
 

@@ -37,8 +37,8 @@ std::size_t next_escaped_byte(std::string_view s, std::size_t i) {
         auto zero_bytes = [](std::uint64_t x) { return (x - ones) & ~x & high; };
         for (std::uint64_t w; i + 8 <= s.size(); i += 8) {
             std::memcpy(&w, s.data() + i, 8);
-            std::uint64_t marks = ((w - ones * 0x20) & ~w & high) | zero_bytes(w ^ (ones * '"')) |
-                                  zero_bytes(w ^ (ones * '\\'));
+            std::uint64_t marks =
+                ((w - ones * 0x20) & ~w & high) | zero_bytes(w ^ (ones * '"')) | zero_bytes(w ^ (ones * '\\'));
             if (marks) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
         }
     }

@@ -209,13 +209,15 @@ Result<ResultText> find_rpc_result(std::string_view body) {
     if (envelope) {
         if (auto end = reader.finish(); !end) envelope = std::unexpected(std::move(end.error()));
     }
-    if (!envelope) return std::unexpected(OpenRpcError::deserialization("Failed to parse response: " + envelope.error().text()));
+    if (!envelope)
+        return std::unexpected(OpenRpcError::deserialization("Failed to parse response: " + envelope.error().text()));
     // An error member wins even over a result.
     if (envelope->error) {
         ErrorMember& e = *envelope->error;
         return std::unexpected(OpenRpcError::rpc_error(e.code, std::move(e.message), std::move(e.data)));
     }
-    if (!envelope->result) return std::unexpected(OpenRpcError::invalid_response("Response contains neither result nor error"));
+    if (!envelope->result)
+        return std::unexpected(OpenRpcError::invalid_response("Response contains neither result nor error"));
     return *envelope->result;
 }
 
@@ -224,7 +226,8 @@ Result<json::Value> parse_rpc_envelope(std::string_view body) {
     if (!result) return std::unexpected(std::move(result.error()));
     // Checked already, so this cannot fail.
     auto value = json::from_checked_text<json::Value>(result->text);
-    if (!value) return std::unexpected(OpenRpcError::deserialization("Failed to parse response: " + value.error().text()));
+    if (!value)
+        return std::unexpected(OpenRpcError::deserialization("Failed to parse response: " + value.error().text()));
     return std::move(*value);
 }
 

@@ -54,12 +54,8 @@ void append_quoted(std::string& out, std::string_view s) {
 
 void append_debug(std::string& out, const json::Value& v) {
     switch (v.kind()) {
-    case json::Kind::Null:
-        out += "Null";
-        return;
-    case json::Kind::Bool:
-        out += v.as_bool() ? "Bool(true)" : "Bool(false)";
-        return;
+    case json::Kind::Null: out += "Null"; return;
+    case json::Kind::Bool: out += v.as_bool() ? "Bool(true)" : "Bool(false)"; return;
     case json::Kind::Unsigned:
     case json::Kind::Negative:
     case json::Kind::Float:

@@ -76,7 +76,9 @@ std::expected<Target, std::string> parse_target(std::string_view url) {
 template <class Stream>
 asio::awaitable<Outcome> exchange(Stream& stream, const Target& target, std::string_view url, std::string_view body,
                                   const Limits& limits) {
-    auto timed_out = [&] { return std::unexpected(Failure{Failure::Kind::Timeout, timed_out_text(url, limits.total)}); };
+    auto timed_out = [&] {
+        return std::unexpected(Failure{Failure::Kind::Timeout, timed_out_text(url, limits.total)});
+    };
     auto other = [&](std::string_view step, std::string reason) {
         return std::unexpected(Failure{Failure::Kind::Other, std::string(step) + std::string(url) + ": " + reason});
     };
@@ -131,9 +133,12 @@ ssl::context& HttpClient::tls_context() {
 
 asio::awaitable<Outcome> HttpClient::post_json(std::string_view url, std::string_view body, Limits limits) {
     auto deadline = std::chrono::steady_clock::now() + limits.total;
-    auto timed_out = [&] { return std::unexpected(Failure{Failure::Kind::Timeout, timed_out_text(url, limits.total)}); };
+    auto timed_out = [&] {
+        return std::unexpected(Failure{Failure::Kind::Timeout, timed_out_text(url, limits.total)});
+    };
     auto connect_failed = [&](std::string reason) {
-        return std::unexpected(Failure{Failure::Kind::Connect, "error connecting to " + std::string(url) + ": " + reason});
+        return std::unexpected(
+            Failure{Failure::Kind::Connect, "error connecting to " + std::string(url) + ": " + reason});
     };
 
     // An unusable URL is found here, when the request is sent.
@@ -185,12 +190,9 @@ asio::awaitable<Outcome> HttpClient::post_json(std::string_view url, std::string
 
 OpenRpcError to_openrpc_error(HttpClient::Failure failure) {
     switch (failure.kind) {
-    case Failure::Kind::Timeout:
-        return OpenRpcError::timeout(std::move(failure.text));
-    case Failure::Kind::Connect:
-        return OpenRpcError::connection(std::move(failure.text));
-    case Failure::Kind::Other:
-        break;
+    case Failure::Kind::Timeout: return OpenRpcError::timeout(std::move(failure.text));
+    case Failure::Kind::Connect: return OpenRpcError::connection(std::move(failure.text));
+    case Failure::Kind::Other: break;
     }
     return OpenRpcError::transport(std::move(failure.text));
 }

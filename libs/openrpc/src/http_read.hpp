@@ -53,8 +53,8 @@ template <class Stream>
 boost::asio::awaitable<boost::system::error_code> read_body(Stream& stream, boost::beast::flat_buffer& buffer,
                                                             ReplyParser& parser) {
     if (parser.is_done()) co_return boost::system::error_code{};
-    auto [ec, n] =
-        co_await boost::beast::http::async_read(stream, buffer, parser, boost::asio::as_tuple(boost::asio::use_awaitable));
+    auto [ec, n] = co_await boost::beast::http::async_read(stream, buffer, parser,
+                                                           boost::asio::as_tuple(boost::asio::use_awaitable));
     (void)n;
     co_return ec;
 }

@@ -40,12 +40,13 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::exchange(std::string requ
 }
 
 asio::awaitable<Result<std::string>> OpenRpcTransport::call_unix_http(std::string_view socket_path,
-                                                                     std::string_view http_path,
-                                                                     std::string_view request) const {
+                                                                      std::string_view http_path,
+                                                                      std::string_view request) const {
     Result<std::string> body = co_await http_post_unix(socket_path, http_path, request, limits_);
     if (!body) co_return body;
     if (auto fault = json::utf8::first_fault(*body))
-        co_return std::unexpected(OpenRpcError::deserialization("Response is not valid UTF-8: " + json::utf8::describe(*fault)));
+        co_return std::unexpected(
+            OpenRpcError::deserialization("Response is not valid UTF-8: " + json::utf8::describe(*fault)));
     co_return body;
 }
 
@@ -53,7 +54,8 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::call_http(std::string_vie
     if (!http_client_) co_return std::unexpected(OpenRpcError::transport("HTTP client not initialized"));
     auto reply = co_await http_client_->post_json(url, request, limits_);
     if (!reply) co_return std::unexpected(to_openrpc_error(std::move(reply.error())));
-    if (!is_success(reply->status)) co_return std::unexpected(OpenRpcError::transport("HTTP error: " + status_text(reply->status)));
+    if (!is_success(reply->status))
+        co_return std::unexpected(OpenRpcError::transport("HTTP error: " + status_text(reply->status)));
     // Not an error on this path: bad sequences become U+FFFD and the reply
     // reader reports what it makes of the text.
     co_return json::utf8::lossy(reply->body);

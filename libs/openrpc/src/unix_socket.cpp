@@ -112,7 +112,7 @@ std::expected<std::string, std::string> request_bytes(std::string_view target, s
 // than the reading itself. The bytes that came with the head go first; one
 // timer holds the rest of the exchange to its deadline.
 asio::awaitable<error_code> read_sized_body(Stream& stream, beast::flat_buffer& buffer, std::size_t length,
-                                           std::chrono::steady_clock::time_point deadline, std::string& body) {
+                                            std::chrono::steady_clock::time_point deadline, std::string& body) {
     using namespace asio::experimental::awaitable_operators;
     body.resize(length);
     std::size_t have = std::min(length, buffer.size());
@@ -130,7 +130,8 @@ asio::awaitable<error_code> read_sized_body(Stream& stream, beast::flat_buffer& 
 
 asio::awaitable<Result<OpenRpcTransport>> OpenRpcTransport::unix_socket(std::string_view path) {
     std::optional<Local::endpoint> endpoint = endpoint_of(path);
-    if (!endpoint) co_return std::unexpected(connect_failure(path, make_error_code(boost::system::errc::filename_too_long)));
+    if (!endpoint)
+        co_return std::unexpected(connect_failure(path, make_error_code(boost::system::errc::filename_too_long)));
     // Only proves that a server listens: nothing is written, and the socket
     // closes when it goes out of scope.
     Local::socket probe(co_await asio::this_coro::executor);
@@ -140,14 +141,14 @@ asio::awaitable<Result<OpenRpcTransport>> OpenRpcTransport::unix_socket(std::str
 }
 
 asio::awaitable<Result<std::string>> OpenRpcTransport::http_post_unix(std::string_view socket_path,
-                                                                     std::string_view http_path,
-                                                                     std::string_view body) {
+                                                                      std::string_view http_path,
+                                                                      std::string_view body) {
     co_return co_await http_post_unix(socket_path, http_path, body, Limits{});
 }
 
 asio::awaitable<Result<std::string>> OpenRpcTransport::http_post_unix(std::string_view socket_path,
-                                                                     std::string_view http_path,
-                                                                     std::string_view body, Limits limits) {
+                                                                      std::string_view http_path, std::string_view body,
+                                                                      Limits limits) {
     auto timed_out = [&] { return std::unexpected(OpenRpcError::timeout(timed_out_text(socket_path, limits.total))); };
     auto body_too_large = [&] {
         return std::unexpected(
@@ -162,7 +163,8 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::http_post_unix(std::strin
 
     std::optional<Local::endpoint> endpoint = endpoint_of(socket_path);
     if (!endpoint)
-        co_return std::unexpected(connect_failure(socket_path, make_error_code(boost::system::errc::filename_too_long)));
+        co_return std::unexpected(
+            connect_failure(socket_path, make_error_code(boost::system::errc::filename_too_long)));
 
     // One deadline for the whole exchange, set before any I/O. The stream is
     // closed on every return, so the connection never outlives the call.
@@ -210,9 +212,8 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::http_post_unix(std::strin
     // Test the status.
     unsigned status = parser->get().result_int();
     if (!is_success(status))
-        co_return std::unexpected(OpenRpcError::transport("HTTP " + status_text(status) + " from " +
-                                                          std::string(http_path) + ": " +
-                                                          json::utf8::lossy(reply_body)));
+        co_return std::unexpected(OpenRpcError::transport(
+            "HTTP " + status_text(status) + " from " + std::string(http_path) + ": " + json::utf8::lossy(reply_body)));
     co_return reply_body;
 }
 

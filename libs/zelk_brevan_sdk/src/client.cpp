@@ -13,9 +13,9 @@ boost::asio::awaitable<openrpc::Result<ZelkBrevanClient>> ZelkBrevanClient::conn
 
 // The method name is a literal and the params move into the call's frame, so
 // the call owns everything it needs except the transport.
-#define ZELK_BREVAN_DEFINE_METHOD(name, method, Input, Output)                              \
+#define ZELK_BREVAN_DEFINE_METHOD(name, method, Input, Output)                                  \
     boost::asio::awaitable<openrpc::Result<Output>> ZelkBrevanClient::name(Input input) const { \
-        return transport_.call<Output>(method, std::move(input));                          \
+        return transport_.call<Output>(method, std::move(input));                               \
     }
 ZELK_BREVAN_METHODS(ZELK_BREVAN_DEFINE_METHOD)
 #undef ZELK_BREVAN_DEFINE_METHOD

@@ -96,8 +96,8 @@ Awaitable<Result<void>> poll_until(const ZelkProcRPCAPIClient& client, std::stri
             co_return Result<void>{};
         }
         if (state_is_one_of(status->state, rule.failed))
-            co_return std::unexpected(Error(name + ": " + std::string(rule.phase) + " failed \u2014 state '" +
-                                            *status->state + "'"));
+            co_return std::unexpected(
+                Error(name + ": " + std::string(rule.phase) + " failed \u2014 state '" + *status->state + "'"));
 
         co_await sleep_for(settings.poll_interval);
     }
@@ -125,8 +125,7 @@ Awaitable<Result<ZelkProcFactory>> connect_to(ConnectTarget target) {
     }
     const std::string& url = std::get<Url>(target).url;
     auto transport = openrpc::OpenRpcTransport::http(url);
-    if (!transport)
-        co_return std::unexpected(Error("failed to connect to " + url + ": " + transport.error().text()));
+    if (!transport) co_return std::unexpected(Error("failed to connect to " + url + ": " + transport.error().text()));
     co_return make_factory(ZelkProcRPCAPIClient(std::move(*transport)));
 }
 
@@ -145,9 +144,7 @@ Awaitable<Result<ZelkProcFactory>> ZelkProcFactoryBuilder::connect() && {
     return connect_to(std::move(target));
 }
 
-Awaitable<Result<ZelkProcFactory>> zelk_proc_factory() {
-    return ZelkProcFactoryBuilder{DefaultSocket{}}.connect();
-}
+Awaitable<Result<ZelkProcFactory>> zelk_proc_factory() { return ZelkProcFactoryBuilder{DefaultSocket{}}.connect(); }
 
 Awaitable<Result<void>> ZelkProcFactory::register_service_def(std::string name,
                                                               builders::ServiceBuildResult definition) const {

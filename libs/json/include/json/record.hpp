@@ -99,14 +99,12 @@ template <>
 struct Codec<std::int64_t> {
     static std::expected<std::int64_t, Error> read(Value&& v) {
         switch (v.kind()) {
-        case Kind::Negative:
-            return v.as_negative();
+        case Kind::Negative: return v.as_negative();
         case Kind::Unsigned:
             if (v.as_unsigned() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
                 return std::unexpected(invalid_value(v, "i64"));
             return static_cast<std::int64_t>(v.as_unsigned());
-        default:
-            return std::unexpected(invalid_type(v, "i64"));
+        default: return std::unexpected(invalid_type(v, "i64"));
         }
     }
     static void write(std::int64_t i, Writer& w) { w.integer(i); }
@@ -116,12 +114,9 @@ template <>
 struct Codec<std::uint64_t> {
     static std::expected<std::uint64_t, Error> read(Value&& v) {
         switch (v.kind()) {
-        case Kind::Unsigned:
-            return v.as_unsigned();
-        case Kind::Negative:
-            return std::unexpected(invalid_value(v, "u64"));
-        default:
-            return std::unexpected(invalid_type(v, "u64"));
+        case Kind::Unsigned: return v.as_unsigned();
+        case Kind::Negative: return std::unexpected(invalid_value(v, "u64"));
+        default: return std::unexpected(invalid_type(v, "u64"));
         }
     }
     static void write(std::uint64_t u, Writer& w) { w.unsigned_integer(u); }
@@ -208,7 +203,10 @@ std::expected<void, Error> read_member(M& member, Value&& v) {
 
 template <class M>
 void write_member(std::string_view name, const M& member, Writer& w) {
-    if constexpr (requires { member.is_null(); member.absent(); }) {
+    if constexpr (requires {
+                      member.is_null();
+                      member.absent();
+                  }) {
         if (member.absent()) return;
         w.key(name);
         if (member.is_null())
@@ -251,19 +249,15 @@ struct Codec<T> {
 
     static std::expected<T, Error> read(Value&& v) {
         switch (v.kind()) {
-        case Kind::Object:
-            return read_object(std::move(v.as_object()));
-        case Kind::Array:
-            return read_array(std::move(v.as_array()));
-        default:
-            return std::unexpected(invalid_type(v, detail::struct_expectation(T::json_name)));
+        case Kind::Object: return read_object(std::move(v.as_object()));
+        case Kind::Array: return read_array(std::move(v.as_array()));
+        default: return std::unexpected(invalid_type(v, detail::struct_expectation(T::json_name)));
         }
     }
 
     static void write(const T& value, Writer& w) {
         w.begin_object();
-        std::apply([&](const auto&... f) { (detail::write_member(f.name, value.*(f.member), w), ...); },
-                   fields);
+        std::apply([&](const auto&... f) { (detail::write_member(f.name, value.*(f.member), w), ...); }, fields);
         w.end_object();
     }
 

@@ -54,8 +54,8 @@ public:
     // Integers settle into the unsigned kind when they are not negative, so a
     // value's kind never depends on the C++ type it was built from.
     template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    Value(I i) noexcept;
+    requires(!std::same_as<I, bool>) Value(I i)
+    noexcept;
     Value(double d) noexcept;
     Value(std::string s) noexcept;
     Value(std::string_view s);
@@ -114,8 +114,7 @@ inline Value::Value(Null) noexcept {}
 inline Value::Value(std::nullptr_t) noexcept {}
 inline Value::Value(bool b) noexcept : storage_(b) {}
 template <std::integral I>
-    requires(!std::same_as<I, bool>)
-inline Value::Value(I i) noexcept {
+requires(!std::same_as<I, bool>) inline Value::Value(I i) noexcept {
     if constexpr (std::is_signed_v<I>) {
         if (i < 0) {
             storage_.emplace<std::int64_t>(i);

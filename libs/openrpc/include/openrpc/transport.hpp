@@ -119,8 +119,8 @@ public:
                                                                       std::string_view http_path,
                                                                       std::string_view body);
     static boost::asio::awaitable<Result<std::string>> http_post_unix(std::string_view socket_path,
-                                                                      std::string_view http_path,
-                                                                      std::string_view body, Limits limits);
+                                                                      std::string_view http_path, std::string_view body,
+                                                                      Limits limits);
 
 private:
     OpenRpcTransport(TransportType type, std::shared_ptr<HttpClient> client);
@@ -128,8 +128,7 @@ private:
     // Sends a written envelope by the transport's kind and gives the reply
     // text (checked to be UTF-8 on the socket path).
     boost::asio::awaitable<Result<std::string>> exchange(std::string request) const;
-    boost::asio::awaitable<Result<std::string>> call_unix_http(std::string_view socket_path,
-                                                               std::string_view http_path,
+    boost::asio::awaitable<Result<std::string>> call_unix_http(std::string_view socket_path, std::string_view http_path,
                                                                std::string_view request) const;
     boost::asio::awaitable<Result<std::string>> call_http(std::string_view url, std::string_view request) const;
     static OpenRpcError result_error(const json::Error& e);

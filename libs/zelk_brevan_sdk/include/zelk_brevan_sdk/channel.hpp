@@ -107,8 +107,7 @@ struct ChannelMemberAddInput {
     static constexpr std::string_view json_name = "ChannelMemberAddInput";
     static constexpr auto json_fields() {
         using T = ChannelMemberAddInput;
-        return std::tuple{ZELK_BREVAN_FIELD(T, channel_id), ZELK_BREVAN_FIELD(T, user_id),
-                          ZELK_BREVAN_FIELD(T, role)};
+        return std::tuple{ZELK_BREVAN_FIELD(T, channel_id), ZELK_BREVAN_FIELD(T, user_id), ZELK_BREVAN_FIELD(T, role)};
     }
 };
 struct ChannelMemberAddOutput {
@@ -119,8 +118,7 @@ struct ChannelMemberAddOutput {
     static constexpr std::string_view json_name = "ChannelMemberAddOutput";
     static constexpr auto json_fields() {
         using T = ChannelMemberAddOutput;
-        return std::tuple{ZELK_BREVAN_FIELD(T, channel_id), ZELK_BREVAN_FIELD(T, role),
-                          ZELK_BREVAN_FIELD(T, user_id)};
+        return std::tuple{ZELK_BREVAN_FIELD(T, channel_id), ZELK_BREVAN_FIELD(T, role), ZELK_BREVAN_FIELD(T, user_id)};
     }
 };
 

@@ -24,9 +24,9 @@ struct Group {
     static constexpr std::string_view json_name = "Group";
     static constexpr auto json_fields() {
         using T = Group;
-        return std::tuple{ZELK_BREVAN_FIELD(T, created_at), ZELK_BREVAN_FIELD(T, created_by),
+        return std::tuple{ZELK_BREVAN_FIELD(T, created_at),  ZELK_BREVAN_FIELD(T, created_by),
                           ZELK_BREVAN_FIELD(T, description), ZELK_BREVAN_FIELD(T, id),
-                          ZELK_BREVAN_FIELD(T, name),       ZELK_BREVAN_FIELD(T, updated_at),
+                          ZELK_BREVAN_FIELD(T, name),        ZELK_BREVAN_FIELD(T, updated_at),
                           ZELK_BREVAN_FIELD(T, workspace_id)};
     }
 };

@@ -26,11 +26,10 @@ struct Message {
     static constexpr std::string_view json_name = "Message";
     static constexpr auto json_fields() {
         using T = Message;
-        return std::tuple{ZELK_BREVAN_FIELD(T, channel_id), ZELK_BREVAN_FIELD(T, content),
-                          ZELK_BREVAN_FIELD(T, created_at), ZELK_BREVAN_FIELD(T, deleted_at),
-                          ZELK_BREVAN_FIELD(T, edited_at),  ZELK_BREVAN_FIELD(T, id),
-                          ZELK_BREVAN_FIELD(T, thread_id),  ZELK_BREVAN_FIELD(T, updated_at),
-                          ZELK_BREVAN_FIELD(T, user_id)};
+        return std::tuple{
+            ZELK_BREVAN_FIELD(T, channel_id), ZELK_BREVAN_FIELD(T, content),    ZELK_BREVAN_FIELD(T, created_at),
+            ZELK_BREVAN_FIELD(T, deleted_at), ZELK_BREVAN_FIELD(T, edited_at),  ZELK_BREVAN_FIELD(T, id),
+            ZELK_BREVAN_FIELD(T, thread_id),  ZELK_BREVAN_FIELD(T, updated_at), ZELK_BREVAN_FIELD(T, user_id)};
     }
 };
 

@@ -48,11 +48,16 @@ struct SystemMetricsOutput {
     static constexpr std::string_view json_name = "SystemMetricsOutput";
     static constexpr auto json_fields() {
         using T = SystemMetricsOutput;
-        return std::tuple{ZELK_BREVAN_FIELD(T, avg_latency_ms),  ZELK_BREVAN_FIELD(T, channels),
-                          ZELK_BREVAN_FIELD(T, documents),       ZELK_BREVAN_FIELD(T, groups),
-                          ZELK_BREVAN_FIELD(T, messages),        ZELK_BREVAN_FIELD(T, rpc_calls_total),
-                          ZELK_BREVAN_FIELD(T, rpc_errors_total), ZELK_BREVAN_FIELD(T, uptime_secs),
-                          ZELK_BREVAN_FIELD(T, users),           ZELK_BREVAN_FIELD(T, workspaces)};
+        return std::tuple{ZELK_BREVAN_FIELD(T, avg_latency_ms),
+                          ZELK_BREVAN_FIELD(T, channels),
+                          ZELK_BREVAN_FIELD(T, documents),
+                          ZELK_BREVAN_FIELD(T, groups),
+                          ZELK_BREVAN_FIELD(T, messages),
+                          ZELK_BREVAN_FIELD(T, rpc_calls_total),
+                          ZELK_BREVAN_FIELD(T, rpc_errors_total),
+                          ZELK_BREVAN_FIELD(T, uptime_secs),
+                          ZELK_BREVAN_FIELD(T, users),
+                          ZELK_BREVAN_FIELD(T, workspaces)};
     }
 };
 

@@ -26,11 +26,10 @@ struct User {
     static constexpr std::string_view json_name = "User";
     static constexpr auto json_fields() {
         using T = User;
-        return std::tuple{ZELK_BREVAN_FIELD(T, alias),  ZELK_BREVAN_FIELD(T, avatar_url),
-                          ZELK_BREVAN_FIELD(T, color),  ZELK_BREVAN_FIELD(T, created_at),
-                          ZELK_BREVAN_FIELD(T, email),  ZELK_BREVAN_FIELD(T, id),
-                          ZELK_BREVAN_FIELD(T, name),   ZELK_BREVAN_FIELD(T, status),
-                          ZELK_BREVAN_FIELD(T, status_text)};
+        return std::tuple{
+            ZELK_BREVAN_FIELD(T, alias),      ZELK_BREVAN_FIELD(T, avatar_url), ZELK_BREVAN_FIELD(T, color),
+            ZELK_BREVAN_FIELD(T, created_at), ZELK_BREVAN_FIELD(T, email),      ZELK_BREVAN_FIELD(T, id),
+            ZELK_BREVAN_FIELD(T, name),       ZELK_BREVAN_FIELD(T, status),     ZELK_BREVAN_FIELD(T, status_text)};
     }
 };
 

@@ -23,9 +23,9 @@ struct Workspace {
     static constexpr std::string_view json_name = "Workspace";
     static constexpr auto json_fields() {
         using T = Workspace;
-        return std::tuple{ZELK_BREVAN_FIELD(T, avatar_url), ZELK_BREVAN_FIELD(T, created_at),
+        return std::tuple{ZELK_BREVAN_FIELD(T, avatar_url),  ZELK_BREVAN_FIELD(T, created_at),
                           ZELK_BREVAN_FIELD(T, description), ZELK_BREVAN_FIELD(T, id),
-                          ZELK_BREVAN_FIELD(T, name),       ZELK_BREVAN_FIELD(T, updated_at)};
+                          ZELK_BREVAN_FIELD(T, name),        ZELK_BREVAN_FIELD(T, updated_at)};
     }
 };
 

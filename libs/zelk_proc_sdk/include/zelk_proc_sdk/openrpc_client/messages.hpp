@@ -91,11 +91,10 @@ struct ServiceStatusOutput {
 
     static constexpr std::string_view json_name = "ServiceStatusOutput";
     static constexpr auto json_fields() {
-        return std::tuple{json::field("current_run_id", &ServiceStatusOutput::current_run_id),
-                          json::field("name", &ServiceStatusOutput::name),
-                          json::field("pid", &ServiceStatusOutput::pid),
-                          json::field("restarts", &ServiceStatusOutput::restarts),
-                          json::field("state", &ServiceStatusOutput::state)};
+        return std::tuple{
+            json::field("current_run_id", &ServiceStatusOutput::current_run_id),
+            json::field("name", &ServiceStatusOutput::name), json::field("pid", &ServiceStatusOutput::pid),
+            json::field("restarts", &ServiceStatusOutput::restarts), json::field("state", &ServiceStatusOutput::state)};
     }
     friend bool operator==(const ServiceStatusOutput&, const ServiceStatusOutput&) = default;
 };

@@ -59,10 +59,9 @@ struct DependencyDef {
 
     static constexpr std::string_view json_name = "DependencyDef";
     static constexpr auto json_fields() {
-        return std::tuple{json::field("after", &DependencyDef::after),
-                          json::field("conflicts", &DependencyDef::conflicts),
-                          json::field("requires", &DependencyDef::requires_),
-                          json::field("wants", &DependencyDef::wants)};
+        return std::tuple{
+            json::field("after", &DependencyDef::after), json::field("conflicts", &DependencyDef::conflicts),
+            json::field("requires", &DependencyDef::requires_), json::field("wants", &DependencyDef::wants)};
     }
     friend bool operator==(const DependencyDef&, const DependencyDef&) = default;
 };
@@ -111,8 +110,7 @@ struct AiConfig {
 
     static constexpr std::string_view json_name = "AiConfig";
     static constexpr auto json_fields() {
-        return std::tuple{json::field("max_tokens", &AiConfig::max_tokens),
-                          json::field("model", &AiConfig::model),
+        return std::tuple{json::field("max_tokens", &AiConfig::max_tokens), json::field("model", &AiConfig::model),
                           json::field("system_prompt", &AiConfig::system_prompt),
                           json::field("temperature", &AiConfig::temperature)};
     }
@@ -125,8 +123,7 @@ struct ActionDep {
 
     static constexpr std::string_view json_name = "ActionDep";
     static constexpr auto json_fields() {
-        return std::tuple{json::field("action", &ActionDep::action),
-                          json::field("dep_type", &ActionDep::dep_type)};
+        return std::tuple{json::field("action", &ActionDep::action), json::field("dep_type", &ActionDep::dep_type)};
     }
     friend bool operator==(const ActionDep&, const ActionDep&) = default;
 };
