@@ -6,6 +6,7 @@
 
 #include "json/reader.hpp"
 #include "openrpc/error.hpp"
+#include "support/case_name.hpp"
 
 namespace {
 
@@ -14,6 +15,7 @@ using openrpc::OpenRpcError;
 json::Value parsed(std::string_view text) { return json::parse(text).value(); }
 
 struct Form {
+    std::string name;
     OpenRpcError error;
     std::string text;
     std::string debug;
@@ -28,38 +30,44 @@ TEST_P(Forms, TextAndDebug) {
 
 INSTANTIATE_TEST_SUITE_P(
     TextKinds, Forms,
-    testing::Values(Form{OpenRpcError::connection("refused"), "Connection error: refused", R"(Connection("refused"))"},
-                    Form{OpenRpcError::serialization("s"), "Serialization error: s", R"(Serialization("s"))"},
-                    Form{OpenRpcError::deserialization("d"), "Deserialization error: d", R"(Deserialization("d"))"},
-                    Form{OpenRpcError::transport("t"), "Transport error: t", R"(Transport("t"))"},
-                    Form{OpenRpcError::timeout("late"), "Timeout: late", R"(Timeout("late"))"},
-                    Form{OpenRpcError::invalid_response("r"), "Invalid response: r", R"(InvalidResponse("r"))"},
-                    // The space after the colon stays even with nothing after it.
-                    Form{OpenRpcError::connection(""), "Connection error: ", R"(Connection(""))"},
-                    // The text form keeps the payload as it is; the debug form escapes it.
-                    Form{OpenRpcError::transport("a\"b\\c\nd\te\rf"), "Transport error: a\"b\\c\nd\te\rf",
-                         R"(Transport("a\"b\\c\nd\te\rf"))"}));
+    testing::Values(
+        Form{"Connection", OpenRpcError::connection("refused"), "Connection error: refused",
+             R"(Connection("refused"))"},
+        Form{"Serialization", OpenRpcError::serialization("s"), "Serialization error: s", R"(Serialization("s"))"},
+        Form{"Deserialization", OpenRpcError::deserialization("d"), "Deserialization error: d",
+             R"(Deserialization("d"))"},
+        Form{"Transport", OpenRpcError::transport("t"), "Transport error: t", R"(Transport("t"))"},
+        Form{"Timeout", OpenRpcError::timeout("late"), "Timeout: late", R"(Timeout("late"))"},
+        Form{"InvalidResponse", OpenRpcError::invalid_response("r"), "Invalid response: r", R"(InvalidResponse("r"))"},
+        // The space after the colon stays even with nothing after it.
+        Form{"EmptyPayload", OpenRpcError::connection(""), "Connection error: ", R"(Connection(""))"},
+        // The text form keeps the payload as it is; the debug form escapes it.
+        Form{"EscapedPayload", OpenRpcError::transport("a\"b\\c\nd\te\rf"), "Transport error: a\"b\\c\nd\te\rf",
+             R"(Transport("a\"b\\c\nd\te\rf"))"}),
+    zelk_test::CaseName{});
 
 INSTANTIATE_TEST_SUITE_P(
     RpcErrors, Forms,
     testing::Values(
-        Form{OpenRpcError::rpc_error(-5, "Busy", std::nullopt), "RPC error -5: Busy",
+        Form{"WithoutData", OpenRpcError::rpc_error(-5, "Busy", std::nullopt), "RPC error -5: Busy",
              R"(RpcError { code: -5, message: "Busy", data: None })"},
         // Two spaces between the colon and the parenthesis: one from each part.
-        Form{OpenRpcError::rpc_error(0, "", json::Value("x")), R"(RPC error 0:  (data: "x"))",
+        Form{"EmptyMessageWithData", OpenRpcError::rpc_error(0, "", json::Value("x")), R"(RPC error 0:  (data: "x"))",
              R"(RpcError { code: 0, message: "", data: Some(String("x")) })"},
         // Object members in ascending key order, also inside arrays.
-        Form{OpenRpcError::rpc_error(1, "m", parsed(R"([{"z":1,"a":2}])")), R"(RPC error 1: m (data: [{"a":2,"z":1}]))",
+        Form{"DataInKeyOrder", OpenRpcError::rpc_error(1, "m", parsed(R"([{"z":1,"a":2}])")),
+             R"(RPC error 1: m (data: [{"a":2,"z":1}]))",
              R"(RpcError { code: 1, message: "m", data: Some(Array [Object {"a": Number(2), "z": Number(1)}]) })"},
-        Form{OpenRpcError::rpc_error(std::numeric_limits<std::int64_t>::min(), "low", std::nullopt),
+        Form{"SmallestCode", OpenRpcError::rpc_error(std::numeric_limits<std::int64_t>::min(), "low", std::nullopt),
              "RPC error -9223372036854775808: low",
              R"(RpcError { code: -9223372036854775808, message: "low", data: None })"},
         // A null given as data is no data.
-        Form{OpenRpcError::rpc_error(2, "n", json::Value(json::null)), "RPC error 2: n",
+        Form{"NullData", OpenRpcError::rpc_error(2, "n", json::Value(json::null)), "RPC error 2: n",
              R"(RpcError { code: 2, message: "n", data: None })"},
-        Form{OpenRpcError::rpc_error(3, "say \"hi\"", parsed(R"({"k":"line\nbreak"})")),
+        Form{"QuotesAndLineBreaks", OpenRpcError::rpc_error(3, "say \"hi\"", parsed(R"({"k":"line\nbreak"})")),
              "RPC error 3: say \"hi\" (data: {\"k\":\"line\\nbreak\"})",
-             R"(RpcError { code: 3, message: "say \"hi\"", data: Some(Object {"k": String("line\nbreak")}) })"}));
+             R"(RpcError { code: 3, message: "say \"hi\"", data: Some(Object {"k": String("line\nbreak")}) })"}),
+    zelk_test::CaseName{});
 
 TEST(ValueDebugForm, EveryKind) {
     EXPECT_EQ(openrpc::debug_form(json::Value()), "Null");

@@ -15,6 +15,7 @@
 
 #include "json/reader.hpp"
 #include "openrpc/transport.hpp"
+#include "support/case_name.hpp"
 #include "support/fake_server.hpp"
 #include "support/run.hpp"
 #include "support/wire.hpp"
@@ -224,6 +225,7 @@ TEST_F(UnixTransport, BodiesOfSuccessfulRepliesAreReturnedAsTheyCame) {
 }
 
 struct StatusCase {
+    std::string name;
     int status;
     std::string body;
     std::string text;
@@ -240,17 +242,20 @@ TEST_P(FailedStatus, QuotesStatusPathAndBody) {
     EXPECT_EQ(failed.error().text(), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, FailedStatus,
-                         testing::Values(
-                             // An empty body leaves the text ending in the colon and space.
-                             StatusCase{404, "", "Transport error: HTTP 404 Not Found from /rpc: "},
-                             StatusCase{300, "", "Transport error: HTTP 300 Multiple Choices from /rpc: "},
-                             StatusCase{500, "boom", "Transport error: HTTP 500 Internal Server Error from /rpc: boom"},
-                             StatusCase{599, "x", "Transport error: HTTP 599 <unknown status code> from /rpc: x"},
-                             // Each invalid sequence of a quoted body becomes U+FFFD.
-                             StatusCase{500, "bad \xFF\xFE body \xC3",
-                                        "Transport error: HTTP 500 Internal Server Error from /rpc: bad "
-                                        "\xEF\xBF\xBD\xEF\xBF\xBD body \xEF\xBF\xBD"}));
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, FailedStatus,
+    testing::Values(
+        // An empty body leaves the text ending in the colon and space.
+        StatusCase{"NotFoundWithEmptyBody", 404, "", "Transport error: HTTP 404 Not Found from /rpc: "},
+        StatusCase{"MultipleChoices", 300, "", "Transport error: HTTP 300 Multiple Choices from /rpc: "},
+        StatusCase{"InternalServerError", 500, "boom",
+                   "Transport error: HTTP 500 Internal Server Error from /rpc: boom"},
+        StatusCase{"UnknownStatus", 599, "x", "Transport error: HTTP 599 <unknown status code> from /rpc: x"},
+        // Each invalid sequence of a quoted body becomes U+FFFD.
+        StatusCase{"InvalidUtf8InBody", 500, "bad \xFF\xFE body \xC3",
+                   "Transport error: HTTP 500 Internal Server Error from /rpc: bad "
+                   "\xEF\xBF\xBD\xEF\xBF\xBD body \xEF\xBF\xBD"}),
+    zelk_test::CaseName{});
 
 TEST_F(UnixTransport, ABodyThatIsNotUtf8FailsTheCall) {
     EXPECT_EQ(failure_of(Reply::json("\xFF")),
@@ -267,6 +272,7 @@ TEST_F(UnixTransport, ReplyTextGoesThroughTheEnvelopeReader) {
 }
 
 struct BrokenCase {
+    std::string name;
     Reply reply;
     std::string text;         // the call's error
     std::string stderr_line;  // what the failed connection leaves on standard error
@@ -284,36 +290,39 @@ TEST_P(BrokenExchange, FailsOnceWithTheClientsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, BrokenExchange,
-    testing::Values(
-        BrokenCase{raw("", Reply::Action::CloseWithoutReply),
-                   "Transport error: Request failed: connection closed before message completed",
-                   "OpenRPC transport: connection error: connection closed before message completed\n"},
-        // Closed halfway through the head.
-        BrokenCase{raw("HTTP/1.1 200 OK\r\ncontent-len"),
-                   "Transport error: Request failed: connection closed before message completed",
-                   "OpenRPC transport: connection error: connection closed before message completed\n"},
-        BrokenCase{raw("hello\r\n\r\n"), "Transport error: Request failed: invalid HTTP version parsed",
-                   "OpenRPC transport: connection error: invalid HTTP version parsed\n"},
-        BrokenCase{raw("HTTP/1.1 2000 OK\r\n\r\n"), "Transport error: Request failed: invalid HTTP status-code parsed",
-                   "OpenRPC transport: connection error: invalid HTTP status-code parsed\n"},
-        BrokenCase{raw("HTTP/1.1 200 OK\r\ncontent-length: ten\r\n\r\n"),
-                   "Transport error: Request failed: invalid content-length parsed",
-                   "OpenRPC transport: connection error: invalid content-length parsed\n"},
-        BrokenCase{raw("HTTP/1.1 200 OK\r\nno colon here\r\n\r\n"),
-                   "Transport error: Request failed: invalid HTTP header parsed",
-                   "OpenRPC transport: connection error: invalid HTTP header parsed\n"},
-        BrokenCase{raw("HTTP/1.1 200 OK\r\n" + std::string(70 * 1024, 'x') + "\r\n\r\n"),
-                   "Transport error: Request failed: message head is too large",
-                   "OpenRPC transport: connection error: message head is too large\n"},
-        // The body breaks off, or its chunks make no sense.
-        BrokenCase{raw("HTTP/1.1 200 OK\r\ncontent-length: 10\r\n\r\n12345"),
-                   "Transport error: Failed to read response body: error reading a body from connection",
-                   "OpenRPC transport: connection error: error reading a body from connection\n"},
-        BrokenCase{raw("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\nzz\r\n"),
-                   "Transport error: Failed to read response body: error reading a body from connection",
-                   "OpenRPC transport: connection error: error reading a body from connection\n"},
-        // A complete reply with a failed status is not a connection failure.
-        BrokenCase{Reply::json("down", 503), "Transport error: HTTP 503 Service Unavailable from /rpc: down", ""}));
+    testing::Values(BrokenCase{"ClosedWithoutReply", raw("", Reply::Action::CloseWithoutReply),
+                               "Transport error: Request failed: connection closed before message completed",
+                               "OpenRPC transport: connection error: connection closed before message completed\n"},
+                    // Closed halfway through the head.
+                    BrokenCase{"ClosedInsideHead", raw("HTTP/1.1 200 OK\r\ncontent-len"),
+                               "Transport error: Request failed: connection closed before message completed",
+                               "OpenRPC transport: connection error: connection closed before message completed\n"},
+                    BrokenCase{"NotHttp", raw("hello\r\n\r\n"),
+                               "Transport error: Request failed: invalid HTTP version parsed",
+                               "OpenRPC transport: connection error: invalid HTTP version parsed\n"},
+                    BrokenCase{"FourDigitStatus", raw("HTTP/1.1 2000 OK\r\n\r\n"),
+                               "Transport error: Request failed: invalid HTTP status-code parsed",
+                               "OpenRPC transport: connection error: invalid HTTP status-code parsed\n"},
+                    BrokenCase{"WordForContentLength", raw("HTTP/1.1 200 OK\r\ncontent-length: ten\r\n\r\n"),
+                               "Transport error: Request failed: invalid content-length parsed",
+                               "OpenRPC transport: connection error: invalid content-length parsed\n"},
+                    BrokenCase{"HeaderWithoutColon", raw("HTTP/1.1 200 OK\r\nno colon here\r\n\r\n"),
+                               "Transport error: Request failed: invalid HTTP header parsed",
+                               "OpenRPC transport: connection error: invalid HTTP header parsed\n"},
+                    BrokenCase{"HeadTooLarge", raw("HTTP/1.1 200 OK\r\n" + std::string(70 * 1024, 'x') + "\r\n\r\n"),
+                               "Transport error: Request failed: message head is too large",
+                               "OpenRPC transport: connection error: message head is too large\n"},
+                    // The body breaks off, or its chunks make no sense.
+                    BrokenCase{"BodyBreaksOff", raw("HTTP/1.1 200 OK\r\ncontent-length: 10\r\n\r\n12345"),
+                               "Transport error: Failed to read response body: error reading a body from connection",
+                               "OpenRPC transport: connection error: error reading a body from connection\n"},
+                    BrokenCase{"BadChunkSize", raw("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\nzz\r\n"),
+                               "Transport error: Failed to read response body: error reading a body from connection",
+                               "OpenRPC transport: connection error: error reading a body from connection\n"},
+                    // A complete reply with a failed status is not a connection failure.
+                    BrokenCase{"CompleteFailedReply", Reply::json("down", 503),
+                               "Transport error: HTTP 503 Service Unavailable from /rpc: down", ""}),
+    zelk_test::CaseName{});
 
 TEST_F(UnixTransport, NothingGoesToStandardErrorOnSuccess) {
     OpenRpcTransport t = open();

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -9,8 +12,10 @@
 #include <boost/asio/write.hpp>
 
 #include "openrpc/transport.hpp"
+#include "support/case_name.hpp"
 #include "support/fake_server.hpp"
 #include "support/run.hpp"
+#include "support/tls_server.hpp"
 #include "support/wire.hpp"
 
 namespace {
@@ -154,5 +159,81 @@ TEST(UrlTransportWithoutServer, AnUnusableUrlFailsOnlyWhenACallSends) {
         EXPECT_EQ(r.error().kind(), Kind::Transport) << r.error().text();
     }
 }
+
+// Sets an environment variable for one test and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// https against a local server whose authority is made when the test runs
+// and trusted through SSL_CERT_FILE, which OpenSSL reads when a client's TLS
+// context is made: on the first https call of a transport.
+class HttpsTransport : public testing::Test {
+protected:
+    zelk_test::TestAuthority authority;
+    zelk_test::TempDir dir;
+    std::string trusted_file = write_trusted();
+    ScopedEnv trust{"SSL_CERT_FILE", trusted_file};
+
+    std::string write_trusted() {
+        std::string path = (dir.path() / "trusted.pem").string();
+        std::ofstream(path) << authority.certificate();
+        return path;
+    }
+};
+
+TEST_F(HttpsTransport, ExchangesWithAServerItsTrustedAuthorityVouchesFor) {
+    zelk_test::TlsServer server(authority.issue("127.0.0.1"), zelk_test::json_reply(ok_reply));
+    auto r = call(server.url(), {std::chrono::seconds(20), 1024});
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(*r->find("ok"), json::Value(true));
+    std::string request = server.request();
+    EXPECT_TRUE(request.starts_with("POST /rpc HTTP/1.1\r\n")) << request;
+    EXPECT_TRUE(request.ends_with(R"({"jsonrpc":"2.0","method":"rpc.health","params":{},"id":1})")) << request;
+}
+
+struct RefusedCertificate {
+    std::string name;
+    bool trusted_issuer;     // issued by the authority in SSL_CERT_FILE
+    std::string issued_for;  // the name or address in the certificate
+};
+
+class HttpsRefused : public HttpsTransport, public testing::WithParamInterface<RefusedCertificate> {};
+
+TEST_P(HttpsRefused, FailsTheHandshakeAsAConnectionError) {
+    zelk_test::TestAuthority stranger("zelk untrusted authority");
+    const zelk_test::TestAuthority& issuer = GetParam().trusted_issuer ? authority : stranger;
+    zelk_test::TlsServer server(issuer.issue(GetParam().issued_for), zelk_test::json_reply(ok_reply));
+    auto r = call(server.url(), {std::chrono::seconds(20), 1024});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "Connection error: error connecting to " + server.url() +
+                                    ": TLS handshake failed: certificate verify failed (SSL routines)");
+    EXPECT_EQ(server.request(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Certificates, HttpsRefused,
+                         testing::Values(
+                             // The name checked is the URL's host, not merely a trusted chain.
+                             RefusedCertificate{"ForAnotherHost", true, "zelk.invalid"},
+                             RefusedCertificate{"ForAnotherAddress", true, "127.0.0.2"},
+                             // The right host, but nobody vouches for the issuer.
+                             RefusedCertificate{"FromAnUntrustedAuthority", false, "127.0.0.1"}),
+                         zelk_test::CaseName{});
 
 }  // namespace

@@ -14,12 +14,11 @@
 
 #include <gtest/gtest.h>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/io_context.hpp>
 
 #include "json/writer.hpp"
 #include "support/fake_server.hpp"
+#include "support/run.hpp"
 #include "zelk_brevan_sdk/client.hpp"
 
 namespace zb = zelk_brevan_sdk;
@@ -51,28 +50,11 @@ awaitable<std::string> outcome(awaitable<openrpc::Result<T>> call) {
 
 class ClientTest : public ::testing::Test {
 protected:
-    // Runs one operation on the test's runtime; a hang fails the test
-    // instead of stalling the suite.
+    // On a runtime of its own; a hang fails the test instead of stalling
+    // the suite.
     template <class T>
-    T run(awaitable<T> operation) {
-        std::optional<T> out;
-        std::exception_ptr failure;
-        bool done = false;
-        boost::asio::co_spawn(
-            io_,
-            [&out, op = std::move(operation)]() mutable -> awaitable<void> { out.emplace(co_await std::move(op)); },
-            [&](std::exception_ptr e) {
-                failure = e;
-                done = true;
-            });
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done && std::chrono::steady_clock::now() < deadline) {
-            io_.restart();
-            io_.run_one_for(std::chrono::milliseconds(100));
-        }
-        if (failure) std::rethrow_exception(failure);
-        if (!done) throw std::runtime_error("the operation did not finish within 10 s");
-        return std::move(*out);
+    static T run(awaitable<T> operation) {
+        return zelk_test::run(std::move(operation));
     }
 
     ZelkBrevanClient connect() {
@@ -89,7 +71,6 @@ protected:
 
     zelk_test::TempDir dir_;
     zelk_test::FakeServer server_{dir_.path() / "rpc.sock"};
-    boost::asio::io_context io_;
 };
 
 struct WireCase {

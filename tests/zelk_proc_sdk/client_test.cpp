@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "run.hpp"
 #include "support/fake_supervisor.hpp"
+#include "support/run.hpp"
 #include "zelk_proc_sdk/factory.hpp"
 #include "zelk_proc_sdk/openrpc_client/client.hpp"
 
 namespace {
 
 using namespace zelk_proc_sdk::openrpc_client;
-using zelk_proc_sdk_test::run;
 using zelk_test::FakeSupervisor;
+using zelk_test::run;
 using zelk_test::SupervisorAnswer;
 using zelk_test::SupervisorCall;
 using Strings = std::vector<std::string>;

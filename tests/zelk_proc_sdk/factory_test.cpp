@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "run.hpp"
 #include "support/fake_supervisor.hpp"
+#include "support/run.hpp"
 #include "zelk_proc_sdk/factory.hpp"
 
 namespace {
@@ -18,8 +18,8 @@ using namespace zelk_proc_sdk::factory;
 using zelk_proc_sdk::builders::ActionBuilder;
 using zelk_proc_sdk::builders::ServiceBuilder;
 using zelk_proc_sdk::builders::ServiceBuildResult;
-using zelk_proc_sdk_test::run;
 using zelk_test::FakeSupervisor;
+using zelk_test::run;
 using zelk_test::ServiceState;
 using zelk_test::state;
 using zelk_test::SupervisorAnswer;
