@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -196,6 +197,37 @@ TEST(RecordReading, ListOutputs) {
     EXPECT_EQ(read_as<std::vector<Workspace>>(R"([{"id":1},{"id":"x"}])"), R"(invalid type: string "x", expected i64)");
     EXPECT_EQ(read_as<std::vector<json::Value>>(R"([1,null,"a",{"b":[]}])"), R"([1,null,"a",{"b":[]}])");
     EXPECT_EQ(read_as<std::vector<json::Value>>("null"), "invalid type: null, expected a sequence");
+}
+
+// A map keyed by text reads any object and writes its keys in ascending
+// order, so the same map always gives the same text.
+TEST(RecordReading, MapsOfText) {
+    using Texts = std::map<std::string, std::string>;
+    using Counts = std::map<std::string, std::int64_t>;
+    const ReadCase text_cases[] = {
+        {"{}", "{}"},
+        // Keys come out sorted whatever the order they were read in.
+        {R"({"b":"2","a":"1"})", R"({"a":"1","b":"2"})"},
+        // A key given twice keeps its last value.
+        {R"({"k":"first","k":"last"})", R"({"k":"last"})"},
+        // An empty key and non-ASCII keys are keys like any other.
+        {R"({"":"e","é":"x"})", "{\"\":\"e\",\"\u00e9\":\"x\"}"},
+        // A value of the wrong kind fails the whole map.
+        {R"({"a":"1","b":2})", "invalid type: integer `2`, expected a string"},
+        {"[]", "invalid type: sequence, expected a map"},
+        {"null", "invalid type: null, expected a map"},
+    };
+    for (const ReadCase& c : text_cases) EXPECT_EQ(read_as<Texts>(c.text), c.outcome) << c.text;
+    // The values' own codec reads them.
+    EXPECT_EQ(read_as<Counts>(R"({"n":-3,"m":7})"), R"({"m":7,"n":-3})");
+    EXPECT_EQ(read_as<Counts>(R"({"n":"3"})"), R"(invalid type: string "3", expected i64)");
+}
+
+TEST(RecordWriting, MapsOfTextInBothLayouts) {
+    const std::map<std::string, std::string> env{{"PATH", "/bin"}, {"HOME", "/h"}};
+    EXPECT_EQ(json::to_json(env, json::Layout::Compact), R"({"HOME":"/h","PATH":"/bin"})");
+    EXPECT_EQ(json::to_json(env, json::Layout::Pretty), "{\n  \"HOME\": \"/h\",\n  \"PATH\": \"/bin\"\n}");
+    EXPECT_EQ(json::to_json(std::map<std::string, std::string>{}, json::Layout::Compact), "{}");
 }
 
 TEST(RecordReading, NullableNeverReadsAsNull) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <expected>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -164,6 +165,30 @@ struct Codec<std::vector<E>> {
         w.begin_array();
         for (const E& e : list) Codec<E>::write(e, w);
         w.end_array();
+    }
+};
+
+// A map keyed by text: a JSON object with one member per entry. Keys come
+// out in ascending order, so the same map is always written the same way.
+template <class V>
+struct Codec<std::map<std::string, V>> {
+    static std::expected<std::map<std::string, V>, Error> read(Value&& v) {
+        if (v.kind() != Kind::Object) return std::unexpected(invalid_type(v, "a map"));
+        std::map<std::string, V> out;
+        for (Member& m : v.as_object()) {
+            auto value = Codec<V>::read(std::move(m.value));
+            if (!value) return std::unexpected(std::move(value.error()));
+            out.insert_or_assign(std::move(m.key), std::move(*value));
+        }
+        return out;
+    }
+    static void write(const std::map<std::string, V>& map, Writer& w) {
+        w.begin_object();
+        for (const auto& [key, value] : map) {
+            w.key(key);
+            Codec<V>::write(value, w);
+        }
+        w.end_object();
     }
 };
 

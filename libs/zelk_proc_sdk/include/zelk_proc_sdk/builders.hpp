@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "zelk_proc_sdk/openrpc_client/specs.hpp"
+#include "zelk_proc_sdk/openrpc_client/service_specs.hpp"
 
 namespace zelk_proc_sdk::builders {
 

@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "json/record.hpp"
-#include "zelk_proc_sdk/openrpc_client/specs.hpp"
+#include "zelk_proc_sdk/openrpc_client/service_specs.hpp"
 
 namespace zelk_proc_sdk::openrpc_client {
 

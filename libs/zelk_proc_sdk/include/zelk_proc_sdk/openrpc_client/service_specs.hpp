@@ -19,34 +19,6 @@
 
 #include "json/record.hpp"
 
-namespace json {
-
-// A map of texts is a JSON object with one string member per entry. Keys come
-// out in ascending order, so the same map is always written the same way.
-template <>
-struct Codec<std::map<std::string, std::string>> {
-    static std::expected<std::map<std::string, std::string>, Error> read(Value&& v) {
-        if (v.kind() != Kind::Object) return std::unexpected(invalid_type(v, "a map"));
-        std::map<std::string, std::string> out;
-        for (Member& m : v.as_object()) {
-            auto s = Codec<std::string>::read(std::move(m.value));
-            if (!s) return std::unexpected(std::move(s.error()));
-            out.insert_or_assign(std::move(m.key), std::move(*s));
-        }
-        return out;
-    }
-    static void write(const std::map<std::string, std::string>& map, Writer& w) {
-        w.begin_object();
-        for (const auto& [key, value] : map) {
-            w.key(key);
-            w.string(value);
-        }
-        w.end_object();
-    }
-};
-
-}  // namespace json
-
 namespace zelk_proc_sdk::openrpc_client {
 
 using Env = std::map<std::string, std::string>;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "zelk_proc_sdk/openrpc_client/specs.hpp"
+#include "zelk_proc_sdk/openrpc_client/service_specs.hpp"
 
 namespace {
 
