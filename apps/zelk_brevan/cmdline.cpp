@@ -17,6 +17,14 @@ constexpr std::string_view too_large = "number too large to fit in target type";
 constexpr std::string_view too_small = "number too small to fit in target type";
 constexpr std::string_view bool_values = "[possible values: true, false]";
 
+// The largest id: ids are signed 64-bit on the wire.
+constexpr std::uint64_t max_id = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+
+template <class Integer>
+std::string out_of_range(Integer value, std::uint64_t max) {
+    return std::to_string(value) + " is not in 0..=" + std::to_string(max);
+}
+
 // Help text is wrapped to this many columns; the terminal is not asked, so
 // the output does not depend on where it is shown.
 constexpr std::size_t page_width = 100;
@@ -197,8 +205,8 @@ std::expected<Value, std::string> convert(const OptionDef& o, std::string_view t
                                "': " + std::string(reason));
     };
     switch (o.kind) {
-    case ValueKind::U64:
-        if (auto v = parse_u64(text))
+    case ValueKind::Id:
+        if (auto v = parse_id(text))
             return *v;
         else
             return invalid(v.error());
@@ -394,6 +402,12 @@ std::expected<std::uint64_t, std::string> parse_u64(std::string_view text) {
     return value;
 }
 
+std::expected<std::uint64_t, std::string> parse_id(std::string_view text) {
+    auto value = parse_u64(text);
+    if (value && *value > max_id) return std::unexpected(out_of_range(*value, max_id));
+    return value;
+}
+
 std::expected<std::uint32_t, std::string> parse_u32(std::string_view text) {
     // Read as a signed 64-bit number first, so that "-1" is a number out of
     // range rather than a malformed one.
@@ -416,7 +430,7 @@ std::expected<std::uint32_t, std::string> parse_u32(std::string_view text) {
         }
     }
     if (value < 0 || value > std::numeric_limits<std::uint32_t>::max())
-        return std::unexpected(std::to_string(value) + " is not in 0..=4294967295");
+        return std::unexpected(out_of_range(value, std::numeric_limits<std::uint32_t>::max()));
     return static_cast<std::uint32_t>(value);
 }
 

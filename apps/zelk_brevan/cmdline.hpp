@@ -24,7 +24,10 @@ namespace zelk_brevan::cmdline {
 // What an option's value is read as.
 enum class ValueKind : std::uint8_t {
     Flag,  // no value: present or not
-    U64,   // decimal unsigned 64-bit, optional leading "+"
+    // A record id: decimal unsigned 64-bit (optional leading "+"), then
+    // checked against 0..=9223372036854775807, since ids are signed 64-bit
+    // on the wire and a larger one would arrive as another, negative id.
+    Id,
     U32,   // decimal signed 64-bit, then checked against 0..=4294967295
     Text,  // any valid UTF-8, the empty text included
     Bool,  // exactly "true" or "false"
@@ -96,8 +99,11 @@ std::expected<Matches, Stop> parse(const CommandDef& root, std::span<const std::
 Stop usage_error(const CommandDef& root, std::span<const std::string_view> argv, std::string_view message);
 
 // The value parsers; an error is the reason shown after
-// "invalid value '<text>' for '<option>': ".
+// "invalid value '<text>' for '<option>': ". `parse_u64` is the reading of
+// any decimal unsigned 64-bit number, which `parse_id` then checks against
+// the range of an id.
 std::expected<std::uint64_t, std::string> parse_u64(std::string_view text);
+std::expected<std::uint64_t, std::string> parse_id(std::string_view text);
 std::expected<std::uint32_t, std::string> parse_u32(std::string_view text);
 std::expected<bool, std::string> parse_bool(std::string_view text);
 

@@ -79,7 +79,7 @@ template <class T>
 struct ValueOf;
 template <>
 struct ValueOf<std::uint64_t> {
-    static constexpr ValueKind kind = ValueKind::U64;
+    static constexpr ValueKind kind = ValueKind::Id;
 };
 template <>
 struct ValueOf<std::uint32_t> {

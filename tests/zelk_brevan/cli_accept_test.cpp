@@ -13,7 +13,8 @@ using zelk_brevan_test::join;
 using zelk_brevan_test::parse_words;
 using zelk_brevan_test::Words;
 
-constexpr std::uint64_t u64_max = 18446744073709551615u;
+// The largest id: ids are signed 64-bit on the wire.
+constexpr std::uint64_t max_id = 9223372036854775807u;
 
 struct Accepted {
     Words words;
@@ -87,7 +88,7 @@ TEST(CliAccepts, WorkspaceAndUser) {
         {{"workspace", "create", "--name", "Ops"}, cli_with(W{W::Create{.name = "Ops", .description = ""}})},
         {{"workspace", "create", "--name", "Ops", "--description", ""}, cli_with(W{W::Create{"Ops", ""}})},
         {{"workspace", "create", "--description=d", "--name=Ops"}, cli_with(W{W::Create{"Ops", "d"}})},
-        {{"workspace", "get", "--id", "18446744073709551615"}, cli_with(W{W::Get{u64_max}})},
+        {{"workspace", "get", "--id", "9223372036854775807"}, cli_with(W{W::Get{max_id}})},
         {{"workspace", "get", "--id", "+7"}, cli_with(W{W::Get{7}})},
         {{"workspace", "get", "--id", "007"}, cli_with(W{W::Get{7}})},
         {{"workspace", "list"}, cli_with(W{W::List{}})},
@@ -103,7 +104,7 @@ TEST(CliAccepts, WorkspaceAndUser) {
         {{"user", "get", "--id", "3"}, cli_with(U{U::Get{3}})},
         {{"user", "list"}, cli_with(U{U::List{}})},
         {{"user", "list", "--workspace-id", "2"}, cli_with(U{U::List{2}})},
-        {{"user", "delete", "--id", "18446744073709551615"}, cli_with(U{U::Delete{u64_max}})},
+        {{"user", "delete", "--id", "9223372036854775807"}, cli_with(U{U::Delete{max_id}})},
     });
 }
 
@@ -118,7 +119,7 @@ TEST(CliAccepts, Channel) {
         {{"channel", "create", "--workspace-id", "1", "--name", "g", "--is-private=true", "--kind", "", "--description",
           "d"},
          cli_with(C{C::Create{.workspace_id = 1, .name = "g", .description = "d", .kind = "", .is_private = true}})},
-        {{"channel", "get", "--id", "18446744073709551615"}, cli_with(C{C::Get{u64_max}})},
+        {{"channel", "get", "--id", "9223372036854775807"}, cli_with(C{C::Get{max_id}})},
         {{"channel", "list", "--workspace-id", "9"}, cli_with(C{C::List{9}})},
         {{"channel", "update", "--id", "5"}, cli_with(C{C::Update{.id = 5}})},
         {{"channel", "update", "--id", "5", "--description", ""}, cli_with(C{C::Update{.id = 5, .description = ""}})},
@@ -146,7 +147,7 @@ TEST(CliAccepts, MessageAndDocument) {
         // A text value may hold "-" in the attached form.
         {{"message", "send", "--channel-id", "1", "--user-id", "2", "--content=-- see above"},
          cli_with(M{M::Send{1, 2, "-- see above"}})},
-        {{"message", "get", "--id", "18446744073709551615"}, cli_with(M{M::Get{u64_max}})},
+        {{"message", "get", "--id", "9223372036854775807"}, cli_with(M{M::Get{max_id}})},
         {{"message", "list", "--channel-id", "1"}, cli_with(M{M::List{.channel_id = 1}})},
         // --limit takes the whole 32-bit range, signs included.
         {{"message", "list", "--channel-id", "1", "--limit", "4294967295"},
@@ -193,13 +194,13 @@ TEST(CliAccepts, Group) {
         {{"group", "add-member", "--group-id", "1", "--member-id", "2", "--member-type", "Group"},
          cli_with(G{G::AddMember{1, 2, "Group"}})},
         {{"group", "remove-member", "--group-id", "1", "--member-id", "2"}, cli_with(G{G::RemoveMember{1, 2}})},
-        {{"group", "members", "--group-id", "18446744073709551615"}, cli_with(G{G::Members{u64_max}})},
+        {{"group", "members", "--group-id", "9223372036854775807"}, cli_with(G{G::Members{max_id}})},
     });
 }
 
 // argv[0] only names the program; with no argv at all the parse still works.
 TEST(CliAccepts, EmptyArgumentVector) {
-    auto got = Cli::try_parse({});
+    auto got = Cli::parse({});
     ASSERT_TRUE(got.has_value());
     EXPECT_TRUE(*got == cli_with(std::nullopt));
 }

@@ -241,6 +241,44 @@ TEST(CliRefuses, InvalidValues) {
     });
 }
 
+// Ids are signed 64-bit on the wire, so every id option stops at 2^63 - 1:
+// a larger one would arrive negative and name another record. Beyond 64 bits
+// the reading's own reason stays.
+TEST(CliRefuses, IdsBeyondTheSignedSixtyFourBitRange) {
+    const std::string too_large = "9223372036854775808";
+    const std::string range = too_large + " is not in 0..=9223372036854775807";
+    const std::string send =
+        "zelk_brevan message send --channel-id <CHANNEL_ID> --user-id <USER_ID> --content <CONTENT>";
+    expect_all_refused({
+        {{"workspace", "get", "--id", too_large},
+         "invalid value '" + too_large + "' for '--id <ID>': " + range,
+         "zelk_brevan workspace get --id <ID>"},
+        {{"channel", "list", "--workspace-id", too_large},
+         "invalid value '" + too_large + "' for '--workspace-id <WORKSPACE_ID>': " + range,
+         "zelk_brevan channel list --workspace-id <WORKSPACE_ID>"},
+        // Each value of a list option is checked, not only the first.
+        {{"group", "create", "--name", "Ops", "--workspace-ids", "1", too_large},
+         "invalid value '" + too_large + "' for '--workspace-ids <WORKSPACE_IDS>...': " + range,
+         "zelk_brevan group create --name <NAME>"},
+        {{"channel", "members", "--channel-id", too_large},
+         "invalid value '" + too_large + "' for '--channel-id <CHANNEL_ID>': " + range,
+         "zelk_brevan channel members --channel-id <CHANNEL_ID>"},
+        {{"message", "send", "--channel-id", "1", "--user-id", too_large, "--content", "hi"},
+         "invalid value '" + too_large + "' for '--user-id <USER_ID>': " + range,
+         send},
+        {{"message", "send", "--channel-id", "1", "--user-id", "2", "--content", "hi", "--thread-id=" + too_large},
+         "invalid value '" + too_large + "' for '--thread-id <THREAD_ID>': " + range,
+         send},
+        {{"group", "members", "--group-id", "18446744073709551615"},
+         "invalid value '18446744073709551615' for '--group-id <GROUP_ID>': 18446744073709551615 is not in "
+         "0..=9223372036854775807",
+         "zelk_brevan group members --group-id <GROUP_ID>"},
+        {{"group", "add-member", "--group-id", "1", "--member-id", "18446744073709551616"},
+         "invalid value '18446744073709551616' for '--member-id <MEMBER_ID>': number too large to fit in target type",
+         "zelk_brevan group add-member --group-id <GROUP_ID> --member-id <MEMBER_ID>"},
+    });
+}
+
 TEST(CliRefuses, ArgumentsThatAreNotUtf8) {
     const std::string message = "invalid UTF-8 was detected in one or more arguments";
     expect_all_refused({
@@ -258,7 +296,7 @@ TEST(CliRefuses, ArgumentsThatAreNotUtf8) {
 // A usage line names the program as argv[0]'s last path component.
 TEST(CliRefuses, UsageNamesTheProgramByItsFileName) {
     std::vector<std::string_view> argv{"/opt/zelk/bin/brevan", "health", "x"};
-    auto got = Cli::try_parse(argv);
+    auto got = Cli::parse(argv);
     ASSERT_FALSE(got.has_value());
     EXPECT_NE(got.error().text.find("\nUsage: brevan health\n"), std::string::npos) << got.error().text;
 }

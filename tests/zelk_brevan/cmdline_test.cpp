@@ -52,6 +52,26 @@ TEST(ValueParsers, UnsignedSixtyFour) {
     for (const auto& c : cases) EXPECT_EQ(parse_u64(c.text), c.expected) << "'" << c.text << "'";
 }
 
+// Ids are signed 64-bit on the wire: one above 2^63 - 1 would arrive as a
+// negative id, another record than the one typed.
+TEST(ValueParsers, IdsFitTheWiresSignedSixtyFourBits) {
+    const std::vector<Case<std::uint64_t>> cases{
+        {"0", 0},
+        {"+7", 7},
+        {"9223372036854775807", 9223372036854775807u},  // the largest id
+        {"+09223372036854775807", 9223372036854775807u},
+        {"9223372036854775808", fails<std::uint64_t>("9223372036854775808 is not in 0..=9223372036854775807")},
+        // The reason shows the number read, not the text typed.
+        {"+009223372036854775808", fails<std::uint64_t>("9223372036854775808 is not in 0..=9223372036854775807")},
+        {"18446744073709551615", fails<std::uint64_t>("18446744073709551615 is not in 0..=9223372036854775807")},
+        // Beyond 64 bits, and malformed text, keep the reasons of the reading.
+        {"18446744073709551616", fails<std::uint64_t>(large)},
+        {"-1", fails<std::uint64_t>(digit)},
+        {"", fails<std::uint64_t>(empty)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_id(c.text), c.expected) << "'" << c.text << "'";
+}
+
 TEST(ValueParsers, UnsignedThirtyTwoReadAsSigned) {
     const std::vector<Case<std::uint32_t>> cases{
         {"0", 0},
@@ -142,7 +162,7 @@ TEST(Definition, OptionShapesFollowFromFieldTypes) {
     EXPECT_EQ(create.options[0].id, "workspace_ids");
     EXPECT_TRUE(create.options[0].multiple);
     EXPECT_FALSE(create.options[0].required);
-    EXPECT_EQ(create.options[0].kind, ValueKind::U64);
+    EXPECT_EQ(create.options[0].kind, ValueKind::Id);
     EXPECT_TRUE(create.options[1].required);
     EXPECT_FALSE(create.options[2].required);
 
@@ -161,5 +181,19 @@ TEST(Definition, OptionShapesFollowFromFieldTypes) {
     EXPECT_EQ(definition_of<ChannelCmd::Create>.options[4].kind, ValueKind::Bool);
     EXPECT_EQ(definition_of<MessageCmd::List>.options[1].kind, ValueKind::U32);
 }
+
+// Every option that names an id is read as one, and only those: an id read
+// as plain text or as an unsigned number would escape the range check.
+void expect_ids_read_as_ids(const CommandDef& command, std::string path) {
+    path.push_back(' ');
+    path.append(command.name);
+    for (const OptionDef& o : command.options) {
+        const bool names_an_id = o.id == "id" || o.id.ends_with("_id") || o.id.ends_with("_ids");
+        EXPECT_EQ(o.kind == ValueKind::Id, names_an_id) << path << " --" << o.id;
+    }
+    for (const CommandDef& sub : command.subcommands) expect_ids_read_as_ids(sub, path);
+}
+
+TEST(Definition, EveryIdOptionIsReadAsAnId) { expect_ids_read_as_ids(Cli::definition(), ""); }
 
 }  // namespace

@@ -56,10 +56,10 @@ const std::vector<Row> rows{
      R"({"name":"Ops","description":""})",
      R"({"id":1,"name":"Ops","description":"","created_at":"t0","avatar_url":null})",
      "{\n  \"created_at\": \"t0\",\n  \"description\": \"\",\n  \"id\": 1,\n  \"name\": \"Ops\"\n}\n"},
-    // 2^63 goes out bit for bit, as the most negative id.
-    {{"workspace", "get", "--id", "9223372036854775808"},
+    // A leading plus and zeros are read away; the id goes out as its value.
+    {{"workspace", "get", "--id", "+0042"},
      "workspace.get",
-     R"({"id":-9223372036854775808})",
+     R"({"id":42})",
      R"({"name":"W","id":2})",
      "{\n  \"id\": 2,\n  \"name\": \"W\"\n}\n"},
     // params {} rather than absent or []; an empty record in a list prints {}.
@@ -88,10 +88,10 @@ const std::vector<Row> rows{
      R"({"name":"Ann","alias":"ann","id":7,"status":"online","color":"#fff"})",
      "{\n  \"alias\": \"ann\",\n  \"color\": \"#fff\",\n  \"id\": 7,\n  \"name\": \"Ann\",\n  \"status\": "
      "\"online\"\n}\n"},
-    // The largest id goes out as -1.
-    {{"user", "get", "--id", "18446744073709551615"},
+    // The largest id goes out as it was typed.
+    {{"user", "get", "--id", "9223372036854775807"},
      "user.get",
-     R"({"id":-1})",
+     R"({"id":9223372036854775807})",
      R"({"id":1,"email":"a@b.c"})",
      "{\n  \"email\": \"a@b.c\",\n  \"id\": 1\n}\n"},
     // --workspace-id has no member to go into: named on standard error, params still {}.
@@ -139,7 +139,11 @@ const std::vector<Row> rows{
      "{\n  \"archived_at\": \"a\",\n  \"created_at\": \"c\",\n  \"created_by\": 6,\n  \"description\": \"d\",\n"
      "  \"id\": 4,\n  \"is_private\": true,\n  \"kind\": \"k\",\n  \"name\": \"n\",\n  \"updated_at\": \"u\",\n"
      "  \"workspace_id\": 2\n}\n"},
-    {{"channel", "delete", "--id", "18446744073709551615"}, "channel.delete", R"({"id":-1})", "{}", "{}\n"},
+    {{"channel", "delete", "--id", "9223372036854775807"},
+     "channel.delete",
+     R"({"id":9223372036854775807})",
+     "{}",
+     "{}\n"},
     // role follows user_id.
     {{"channel", "add-member", "--role", "admin", "--user-id", "5", "--channel-id", "2"},
      "channel.member.add",
@@ -306,9 +310,9 @@ const std::vector<Row> rows{
     // Without --workspace-ids the workspace is 0, never absent.
     {{"group", "create", "--name", "Ops"}, "group.create", R"({"workspace_id":0,"name":"Ops"})", "{}", "{}\n"},
     // One workspace: nothing to warn about; an empty description is sent.
-    {{"group", "create", "--workspace-ids", "18446744073709551615", "--name", "Ops", "--description", ""},
+    {{"group", "create", "--workspace-ids", "9223372036854775807", "--name", "Ops", "--description", ""},
      "group.create",
-     R"({"workspace_id":-1,"name":"Ops","description":""})",
+     R"({"workspace_id":9223372036854775807,"name":"Ops","description":""})",
      "{}",
      "{}\n"},
     {{"group", "add-member", "--group-id", "1", "--member-id", "2", "--member-type", ""},
@@ -348,6 +352,34 @@ TEST_F(Dispatch, EveryCommandFailsTheSameWithoutAServer) {
         EXPECT_EQ(r.out, "") << show(row.args);
         EXPECT_EQ(r.err, err) << show(row.args);
         EXPECT_EQ(r.status, 1) << show(row.args);
+    }
+}
+
+// An id the wire cannot carry as typed is a usage error of the command line:
+// the server is not even connected to, so no other record can be touched.
+TEST_F(Dispatch, IdsBeyondTheWireRangeAreRefusedBeforeAnythingIsSent) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{"workspace", "get", "--id", "18446744073709551615"},
+         "error: invalid value '18446744073709551615' for '--id <ID>': 18446744073709551615 is not in "
+         "0..=9223372036854775807\n\nUsage: zelk_brevan workspace get --id <ID>\n\nFor more information, try "
+         "'--help'.\n"},
+        {{"group", "create", "--workspace-ids", "9223372036854775808", "--name", "Ops"},
+         "error: invalid value '9223372036854775808' for '--workspace-ids <WORKSPACE_IDS>...': 9223372036854775808 "
+         "is not in 0..=9223372036854775807\n\nUsage: zelk_brevan group create --name <NAME>\n\nFor more "
+         "information, try '--help'.\n"},
+    };
+    for (const Case& c : cases) {
+        auto socket = next_socket();
+        zelk_test::FakeServer server(socket);
+        zelk_test::ProcessResult r = run_on(socket, c.args);
+        EXPECT_EQ(r.status, 2) << show(c.args);
+        EXPECT_EQ(r.out, "") << show(c.args);
+        EXPECT_EQ(r.err, c.err) << show(c.args);
+        EXPECT_TRUE(server.connections().empty()) << show(c.args);
     }
 }
 
