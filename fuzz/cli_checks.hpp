@@ -99,14 +99,14 @@ inline const char* cli_fault(std::string_view input) {
     std::vector<std::string_view> argv = cli_detail::split_on_nul(input);
 
     auto matches = cmdline::parse(Cli::definition(), argv);
-    auto cli = Cli::try_parse(argv);
+    auto cli = Cli::parse(argv);
 
     if (!cli) {
         if (const char* fault = cli_detail::stop_fault(cli.error())) return fault;
         if (matches) return "the matches were accepted but the record was not read";
         if (matches.error().text != cli.error().text || matches.error().status != cli.error().status)
             return "the matches and the record stopped differently";
-        auto again = Cli::try_parse(argv);
+        auto again = Cli::parse(argv);
         if (again || again.error().text != cli.error().text) return "a second parse stopped differently";
         return nullptr;
     }
@@ -120,7 +120,7 @@ inline const char* cli_fault(std::string_view input) {
     written.emplace_back(argv.empty() ? std::string_view("zelk_brevan") : argv.front());
     cli_detail::write_back(*matches, written);
     std::vector<std::string_view> rewritten(written.begin(), written.end());
-    auto reparsed = Cli::try_parse(rewritten);
+    auto reparsed = Cli::parse(rewritten);
     if (!reparsed) return "the written-back command line was refused";
     if (*reparsed != *cli) return "the written-back command line parsed differently";
     return nullptr;

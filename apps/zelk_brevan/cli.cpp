@@ -1,14 +1,12 @@
 #include "zelk_brevan/cli.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 namespace zelk_brevan {
 
 const cmdline::CommandDef& Cli::definition() { return cmdline::root_definition<Cli, Command>; }
 
-std::expected<Cli, cmdline::Stop> Cli::try_parse(std::span<const std::string_view> argv) {
+std::expected<Cli, cmdline::Stop> Cli::parse(std::span<const std::string_view> argv) {
     auto matches = cmdline::parse(definition(), argv);
     if (!matches) return std::unexpected(std::move(matches.error()));
     // The parser has checked what the reading relies on; a failure here is
@@ -21,16 +19,6 @@ std::expected<Cli, cmdline::Stop> Cli::try_parse(std::span<const std::string_vie
         cli->command = std::move(*command);
     }
     return std::move(*cli);
-}
-
-Cli Cli::parse(int argc, char** argv) {
-    std::vector<std::string_view> args(argv, argv + argc);
-    auto cli = try_parse(args);
-    if (cli) return std::move(*cli);
-    const cmdline::Stop& stop = cli.error();
-    std::FILE* stream = stop.stream == cmdline::Stop::Stream::Stdout ? stdout : stderr;
-    std::fwrite(stop.text.data(), 1, stop.text.size(), stream);
-    std::exit(stop.status);
 }
 
 }  // namespace zelk_brevan

@@ -406,12 +406,9 @@ struct Cli {
     static const cmdline::CommandDef& definition();
 
     // Parses `argv` (argv[0] names the program). Help and usage errors come
-    // back as the text to print, its stream and the exit status.
-    static std::expected<Cli, cmdline::Stop> try_parse(std::span<const std::string_view> argv);
-
-    // The process's own command line. Prints help or a usage error and ends
-    // the process when the command line asks for it.
-    static Cli parse(int argc, char** argv);
+    // back as the text to print, its stream and the exit status; the caller
+    // ends the run with them.
+    static std::expected<Cli, cmdline::Stop> parse(std::span<const std::string_view> argv);
 
     bool operator==(const Cli&) const = default;
 };

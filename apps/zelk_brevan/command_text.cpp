@@ -81,13 +81,12 @@ std::string quoted_form(std::string_view text) {
     return out;
 }
 
-std::expected<void, zelk_proc_sdk::Error> push_flag(std::string& command_line, std::string_view flag,
-                                                    std::string_view value) {
+zelk::Result<void> push_flag(std::string& command_line, std::string_view flag, std::string_view value) {
     if (value.empty()) return {};
     if (!command_safe(value))
-        return std::unexpected(zelk_proc_sdk::Error(std::string(flag) +
-                                                    " value must not contain whitespace or shell metacharacters; got " +
-                                                    quoted_form(value)));
+        return std::unexpected(zelk::Error(std::string(flag) +
+                                           " value must not contain whitespace or shell metacharacters; got " +
+                                           quoted_form(value)));
     command_line += ' ';
     command_line += flag;
     command_line += '=';

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "zelk_proc_sdk/error.hpp"
+#include "zelk/error.hpp"
 
 namespace zelk_brevan {
 
@@ -27,7 +27,6 @@ std::string quoted_form(std::string_view text);
 // nothing; a value that is not `command_safe` leaves the line unchanged and
 // fails with "<flag> value must not contain whitespace or shell
 // metacharacters; got <quoted value>".
-std::expected<void, zelk_proc_sdk::Error> push_flag(std::string& command_line, std::string_view flag,
-                                                    std::string_view value);
+zelk::Result<void> push_flag(std::string& command_line, std::string_view flag, std::string_view value);
 
 }  // namespace zelk_brevan

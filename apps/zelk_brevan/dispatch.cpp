@@ -4,17 +4,14 @@
 // conversion; the calling and printing are one generic step for all rows.
 #include "zelk_brevan/dispatch.hpp"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <variant>
 
-#include "openrpc/os_error.hpp"
+#include "zelk_brevan/output.hpp"
 #include "zelk_brevan/print_json.hpp"
 #include "zelk_brevan_sdk/methods.hpp"
 
@@ -22,6 +19,7 @@ namespace zelk_brevan {
 namespace {
 
 using boost::asio::awaitable;
+using output::printed;
 using zelk_brevan_sdk::ZelkBrevanClient;
 using namespace zelk_brevan_sdk;  // the params and result types of the method table
 
@@ -43,9 +41,10 @@ std::string rpc_name() {
     return std::string(MethodOf<Input>::rpc);
 }
 
-// Ids are unsigned on the command line and signed on the wire. They go out
-// bit for bit, without a range check: 2^63 and above arrive negative
-// (18446744073709551615 as -1), which is the server's to judge.
+// Ids are unsigned on the command line and signed on the wire. The command
+// line refuses any id above 2^63 - 1, so every id it hands on keeps its
+// value here; none can arrive negative, naming another record than the one
+// typed.
 constexpr std::int64_t bits(std::uint64_t id) noexcept { return static_cast<std::int64_t>(id); }
 constexpr std::optional<std::int64_t> bits(std::optional<std::uint64_t> id) noexcept {
     if (!id) return std::nullopt;
@@ -181,43 +180,26 @@ std::optional<std::string> unsent(const GroupCmd::Create& c) {
            rpc_name<GroupCreateInput>() + " takes a single workspace";
 }
 
-void warn(std::string_view note) {
-    std::string line = "warning: ";
-    line += note;
-    line += '\n';
-    // One write per line, so that lines never interleave; a warning that
-    // cannot be written does not stop the command.
-    if (::write(STDERR_FILENO, line.data(), line.size()) < 0) return;
-}
-
 // --- The common step of every row.
 
-// A reader that went away (`zelk_brevan workspace list | head -c1`) wanted
-// no more, so that ends the run quietly. Any other failure means the result
-// was lost, which must not pass for success.
-RunResult printed(std::error_code ec) {
-    if (!ec || ec == std::errc::broken_pipe) return {};
-    return std::unexpected(zelk_proc_sdk::Error("Failed to write to standard output: " + openrpc::os_error_text(ec)));
-}
-
 template <class Input>
-awaitable<RunResult> call_and_print(const ZelkBrevanClient& client, Input params) {
+awaitable<zelk::Result<void>> call_and_print(const ZelkBrevanClient& client, Input params) {
     auto result = co_await (client.*MethodOf<Input>::call)(std::move(params));
     // The transport's text is the whole report: no context, no causes.
-    if (!result) co_return std::unexpected(zelk_proc_sdk::Error(result.error().text()));
+    if (!result) co_return std::unexpected(zelk::Error(result.error().text()));
     co_return printed(print_json(*result));
 }
 
 template <class Cmd>
-awaitable<RunResult> run_row(const ZelkBrevanClient& client, Cmd cmd) {
-    if (std::optional<std::string> note = unsent(cmd)) warn(*note);
+awaitable<zelk::Result<void>> run_row(const ZelkBrevanClient& client, Cmd cmd) {
+    if (std::optional<std::string> note = unsent(cmd)) output::warn(*note);
     co_return co_await call_and_print(client, params_of(std::move(cmd)));
 }
 
 // A group command stands for its operation; anything else is a row. Not a
 // coroutine itself: the chosen command moves into the row's own frame.
 template <class Cmd>
-awaitable<RunResult> run(const ZelkBrevanClient& client, Cmd cmd) {
+awaitable<zelk::Result<void>> run(const ZelkBrevanClient& client, Cmd cmd) {
     if constexpr (requires { cmd.op; })
         return std::visit([&client](auto& op) { return run(client, std::move(op)); }, cmd.op);
     else
@@ -226,7 +208,7 @@ awaitable<RunResult> run(const ZelkBrevanClient& client, Cmd cmd) {
 
 }  // namespace
 
-awaitable<RunResult> dispatch(const ZelkBrevanClient& client, Command command) {
+awaitable<zelk::Result<void>> dispatch(const ZelkBrevanClient& client, Command command) {
     return std::visit([&client](auto& cmd) { return run(client, std::move(cmd)); }, command);
 }
 

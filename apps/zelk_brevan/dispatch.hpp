@@ -14,6 +14,6 @@ namespace zelk_brevan {
 // as the program's error with the same text and no causes. Options that the
 // server's API cannot carry are named on standard error, one warning line
 // each, before the call. `client` must outlive the returned task.
-boost::asio::awaitable<RunResult> dispatch(const zelk_brevan_sdk::ZelkBrevanClient& client, Command command);
+boost::asio::awaitable<zelk::Result<void>> dispatch(const zelk_brevan_sdk::ZelkBrevanClient& client, Command command);
 
 }  // namespace zelk_brevan

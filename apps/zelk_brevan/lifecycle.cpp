@@ -1,11 +1,13 @@
-#include "zelk_brevan/lifecycle.hpp"
+// --start and --stop: the platform's service at the supervisor.
+#include "zelk_brevan/app.hpp"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "zelk_brevan/output.hpp"
 #include "zelk_brevan/service_definition.hpp"
+#include "zelk_proc_sdk/factory.hpp"
 
 namespace zelk_brevan {
 namespace {
@@ -18,19 +20,23 @@ using zelk_proc_sdk::openrpc_client::ServiceDeleteInput;
 // with a service whose actions are missing.
 constexpr std::string_view removed_actions[] = {platform::server, platform::ui};
 
-void write_warning(std::string_view message) {
-    std::string line = "warning: ";
-    line += message;
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
+// The supervisor, reached through the default socket, with the run's bounds
+// on its exchanges and its progress lines on standard output.
+boost::asio::awaitable<zelk::Result<factory::ZelkProcFactory>> reach_supervisor(const Settings& settings) {
+    zelk::Result<factory::ZelkProcFactory> supervisor = co_await factory::zelk_proc_factory();
+    if (!supervisor) co_return std::move(supervisor);
+    supervisor->client.set_limits(settings.limits);
+    supervisor->settings.poll_interval = settings.flows.poll_interval;
+    supervisor->settings.limit_second = settings.flows.limit_second;
+    supervisor->settings.print_line = output::print_line;
+    co_return std::move(supervisor);
 }
 
 }  // namespace
 
-boost::asio::awaitable<RunResult> start_services(ServiceFlags flags, FlowSettings settings) {
-    factory::Result<factory::ZelkProcFactory> supervisor = co_await factory::zelk_proc_factory();
+boost::asio::awaitable<zelk::Result<void>> self_start(ServiceFlags flags, Settings settings) {
+    zelk::Result<factory::ZelkProcFactory> supervisor = co_await reach_supervisor(settings);
     if (!supervisor) co_return std::unexpected(std::move(supervisor.error()));
-    supervisor->settings = std::move(settings.wait);
 
     // Built only once connected, so an unreachable supervisor is reported
     // before a bad flag value.
@@ -38,25 +44,24 @@ boost::asio::awaitable<RunResult> start_services(ServiceFlags flags, FlowSetting
     if (!definition) co_return std::unexpected(std::move(definition.error()));
 
     const std::string service(platform::service);
-    RunResult started =
-        co_await supervisor->restart_service(service, std::move(*definition), settings.start_limit_secs);
+    zelk::Result<void> started =
+        co_await supervisor->restart_service(service, std::move(*definition), settings.flows.start_limit_secs);
     if (!started) co_return started;
 
-    supervisor->settings.print_line(service + " started successfully");
-    co_return RunResult{};
+    output::print_line(service + " started successfully");
+    co_return zelk::Result<void>{};
 }
 
-boost::asio::awaitable<RunResult> stop_services(FlowSettings settings) {
-    factory::Result<factory::ZelkProcFactory> supervisor = co_await factory::zelk_proc_factory();
+boost::asio::awaitable<zelk::Result<void>> self_stop(Settings settings) {
+    zelk::Result<factory::ZelkProcFactory> supervisor = co_await reach_supervisor(settings);
     if (!supervisor) co_return std::unexpected(std::move(supervisor.error()));
-    supervisor->settings = std::move(settings.wait);
     const std::string service(platform::service);
 
     // Scripts run --stop to make sure the services are gone, whatever state
     // they are in, so a stop that fails or runs out of time does not fail
     // the run; it is still shown.
-    RunResult stopped = co_await supervisor->stop_service(service, settings.stop_limit_secs);
-    if (!stopped) write_warning(stopped.error().message());
+    zelk::Result<void> stopped = co_await supervisor->stop_service(service, settings.flows.stop_limit_secs);
+    if (!stopped) output::warn(stopped.error().message());
 
     // A service or action that is not there is as good as deleted, so
     // these answers are not looked at.
@@ -70,12 +75,8 @@ boost::asio::awaitable<RunResult> stop_services(FlowSettings settings) {
         auto action_deleted = co_await client.action_delete(std::move(action_entry));
     }
 
-    supervisor->settings.print_line(service + " stopped successfully");
-    co_return RunResult{};
+    output::print_line(service + " stopped successfully");
+    co_return zelk::Result<void>{};
 }
-
-boost::asio::awaitable<RunResult> self_start(ServiceFlags flags) { return start_services(std::move(flags), {}); }
-
-boost::asio::awaitable<RunResult> self_stop() { return stop_services({}); }
 
 }  // namespace zelk_brevan

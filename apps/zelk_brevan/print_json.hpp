@@ -9,13 +9,9 @@
 
 #include "json/record.hpp"
 #include "json/writer.hpp"
+#include "zelk_brevan/output.hpp"
 
 namespace zelk_brevan {
-
-// Writes all of `text` to standard output, retrying short writes, so that a
-// text of any size goes out whole or not at all. Gives the system's error of
-// the first write that fails (EPIPE when the reader has gone away).
-std::error_code write_stdout(std::string_view text);
 
 // Standard output as the writer's sink: a text up to `one_write_limit` goes
 // out in one write once it is whole; a larger one in pieces of about that

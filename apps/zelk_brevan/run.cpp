@@ -7,11 +7,12 @@
 
 namespace zelk_brevan {
 
-boost::asio::awaitable<RunResult> run_subcommand(Cli& cli) {
+boost::asio::awaitable<zelk::Result<void>> run_subcommand(Cli& cli, openrpc::Limits limits) {
     // Connecting comes before the command is looked at, so every subcommand
     // fails the same way when no server listens on the socket.
     auto client = co_await zelk_brevan_sdk::ZelkBrevanClient::connect_socket(cli.socket);
-    if (!client) co_return std::unexpected(zelk_proc_sdk::Error(client.error().text()));
+    if (!client) co_return std::unexpected(zelk::Error(client.error().text()));
+    client->set_limits(limits);
     co_return co_await dispatch(*client, std::move(*cli.command));
 }
 

@@ -13,7 +13,7 @@
 namespace zelk_brevan {
 namespace {
 
-using zelk_proc_sdk::Error;
+using zelk::Error;
 using zelk_proc_sdk::builders::ActionBuilder;
 using zelk_proc_sdk::builders::ServiceBuilder;
 using zelk_proc_sdk::openrpc_client::ActionSpec;
@@ -69,7 +69,7 @@ ActionBuilder process_action(ActionFacts facts) {
     return action;
 }
 
-std::expected<void, Error> refuse_unsafe_executable(const std::string& path) {
+zelk::Result<void> refuse_unsafe_executable(const std::string& path) {
     if (command_safe(path)) return {};
     return std::unexpected(
         Error("executable path must not contain whitespace or shell metacharacters; got " + quoted_form(path)));

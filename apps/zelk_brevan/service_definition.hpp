@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "zelk/error.hpp"
 #include "zelk_brevan/command_text.hpp"
 #include "zelk_brevan/service_flags.hpp"
 #include "zelk_proc_sdk/builders.hpp"
-#include "zelk_proc_sdk/error.hpp"
 
 namespace zelk_brevan {
 
@@ -22,7 +22,7 @@ inline constexpr std::string_view server = "zelk_brevan_server";
 inline constexpr std::string_view ui = "zelk_brevan_ui";
 }  // namespace platform
 
-using DefinitionResult = std::expected<zelk_proc_sdk::builders::ServiceBuildResult, zelk_proc_sdk::Error>;
+using DefinitionResult = zelk::Result<zelk_proc_sdk::builders::ServiceBuildResult>;
 
 // What the definition depends on besides the flags.
 struct DefinitionSite {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -67,19 +68,86 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return out;
 }
 
+// Where the child's standard output comes from: a descriptor to take as it
+// is, a file to open, or nothing (closed).
+struct StdoutSource {
+    int fd = -1;
+    const char* path = nullptr;
+};
+
+pid_t spawn_child(const char* program, char** argv, char** envp, const StdoutSource& out, int err_fd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (out.fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, out.fd, STDOUT_FILENO);
+    else if (out.path)
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.path, O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    int spawned = ::posix_spawn(&pid, program, &actions, &attr, argv, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (spawned != 0) throw_errno(spawned, "posix_spawn");
+    return pid;
+}
+
+// posix_spawn cannot set a resource limit, so a limited child is forked and
+// sets its own before the exec. Between the two it makes only
+// async-signal-safe calls, as a fork of a threaded process must.
+pid_t fork_limited_child(const char* program, char** argv, char** envp, const StdoutSource& out, int err_fd,
+                         std::uint64_t address_space) {
+    const rlimit limit{address_space, address_space};
+    pid_t pid = ::fork();
+    if (pid < 0) throw_errno(errno, "fork");
+    if (pid > 0) return pid;
+    int in = ::open("/dev/null", O_RDONLY);
+    if (in < 0 || ::dup2(in, STDIN_FILENO) < 0) ::_exit(127);
+    if (out.fd >= 0) {
+        if (::dup2(out.fd, STDOUT_FILENO) < 0) ::_exit(127);
+    } else if (out.path) {
+        int file = ::open(out.path, O_WRONLY);
+        if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) ::_exit(127);
+    } else {
+        ::close(STDOUT_FILENO);
+    }
+    if (::dup2(err_fd, STDERR_FILENO) < 0) ::_exit(127);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &dfl, nullptr);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
+    ::execve(program, argv, envp);
+    ::_exit(127);
+}
+
 }  // namespace
 
 ProcessResult run_process(const Invocation& inv) {
     Pipe out, err;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (inv.close_stdout)
-        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-    else
-        posix_spawn_file_actions_adddup2(&actions, out.write.fd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err.write.fd, STDERR_FILENO);
+    // A pipe whose reader is gone before the child starts.
+    std::optional<Pipe> broken;
+    StdoutSource stdout_source;
+    switch (inv.stdout_to) {
+    case Stdout::Captured: stdout_source.fd = out.write.fd; break;
+    case Stdout::Closed: break;
+    case Stdout::Full: stdout_source.path = "/dev/full"; break;
+    case Stdout::BrokenPipe:
+        broken.emplace();
+        broken->read.reset();
+        stdout_source.fd = broken->write.fd;
+        break;
+    }
 
     std::vector<std::string> argv_strings;
     argv_strings.push_back(inv.argv0.value_or(inv.program.string()));
@@ -88,12 +156,13 @@ ProcessResult run_process(const Invocation& inv) {
     std::vector<std::string> env_strings = child_environment(inv.env);
     std::vector<char*> envp = pointers(env_strings);
 
-    pid_t pid = -1;
-    int spawned = ::posix_spawn(&pid, inv.program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw_errno(spawned, "posix_spawn");
+    const pid_t pid = inv.address_space_limit
+                          ? fork_limited_child(inv.program.c_str(), argv.data(), envp.data(), stdout_source,
+                                               err.write.fd, *inv.address_space_limit)
+                          : spawn_child(inv.program.c_str(), argv.data(), envp.data(), stdout_source, err.write.fd);
     out.write.reset();
     err.write.reset();
+    broken.reset();
 
     ProcessResult result;
     std::array<pollfd, 2> fds{pollfd{out.read.fd, POLLIN, 0}, pollfd{err.read.fd, POLLIN, 0}};

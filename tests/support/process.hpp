@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,13 +18,24 @@ struct EnvChange {
     std::optional<std::string> value;
 };
 
+// Where the child's standard output goes.
+enum class Stdout {
+    Captured,    // a pipe read into `ProcessResult::out`
+    Closed,      // closed at start (`>&-`)
+    Full,        // /dev/full: every write fails with ENOSPC
+    BrokenPipe,  // a pipe whose reader has already gone: every write fails with EPIPE
+};
+
 struct Invocation {
     std::filesystem::path program;
     std::vector<std::string> args;                                // after argv[0]; any bytes but NUL
     std::vector<EnvChange> env;                                   // applied, in order, to this process's environment
     std::optional<std::string> argv0;                             // argv[0]; the program path when absent
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};  // then the child is killed
-    bool close_stdout = false;                                    // start the child with standard output closed (`>&-`)
+    Stdout stdout_to = Stdout::Captured;
+    // The child's address-space limit (RLIMIT_AS), in bytes, so that its
+    // allocations fail beyond it; none when absent.
+    std::optional<std::uint64_t> address_space_limit;
 };
 
 struct ProcessResult {
@@ -40,7 +52,8 @@ struct ProcessResult {
 };
 
 // Standard input is /dev/null. Throws std::system_error when the child
-// cannot be started.
+// cannot be started. SIGPIPE is at its default in the child, whatever this
+// process does with it.
 ProcessResult run_process(const Invocation& inv);
 
 // A run of the program as failure messages show it, each argument in

@@ -26,7 +26,7 @@ inline std::string join(const Words& words) {
 // Parses "zelk_brevan <words...>".
 inline std::expected<zelk_brevan::Cli, zelk_brevan::cmdline::Stop> parse_words(Words words) {
     words.insert(words.begin(), "zelk_brevan");
-    return zelk_brevan::Cli::try_parse(words);
+    return zelk_brevan::Cli::parse(words);
 }
 
 // The record of a command line with every root option left out.

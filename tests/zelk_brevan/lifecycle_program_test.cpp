@@ -1,7 +1,7 @@
 // --start and --stop of the built program against a scripted supervisor:
 // the requests it receives, what reaches standard output and standard
-// error, and the exit status. Runs into a deadline use a build of the same
-// flows whose waits are short (quick_lifecycle_main.cpp).
+// error, and the exit status. Runs into a deadline use the program's test
+// build, whose waits are short (quick_main.cpp).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -39,13 +39,15 @@ protected:
 
     // The program with the supervisor's socket given and every other socket
     // pointed at a place that does not exist.
-    ProcessResult run(const std::filesystem::path& program, Strings args, std::string proc_socket) {
+    ProcessResult run(const std::filesystem::path& program, Strings args, std::string proc_socket,
+                      zelk_test::Stdout stdout_to = zelk_test::Stdout::Captured) {
         zelk_test::Invocation inv;
         inv.program = program;
         inv.args = std::move(args);
         inv.env = {{"ZELK_PROC_SOCKET", std::move(proc_socket)},
                    {"ZELK_SOCKET_DIR", socket_base},
                    {"HOME", "/nonexistent-zelk-test/home"}};
+        inv.stdout_to = stdout_to;
         ProcessResult r = zelk_test::run_process(inv);
         EXPECT_FALSE(r.timed_out) << show(inv.args);
         return r;
@@ -344,6 +346,87 @@ TEST_F(LifecycleTest, StopIgnoresTheServiceOptionsAndTheSubcommand) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(supervisor.methods(), concat({"service.status"}, deletions));
     EXPECT_TRUE(server.connections().empty());
+}
+
+// ---- what reaches the terminal ----
+
+// A supervisor's text reaches standard error with every control character
+// but line feed and tab made visible, so it cannot retitle the window, clear
+// the screen or draw a line of its own.
+TEST_F(LifecycleTest, SupervisorTextCannotDriveTheTerminal) {
+    // ESC ] 0 ; ... BEL retitles the window, ESC [ 2 J clears the screen,
+    // CR goes back to draw over the line, U+009B is the one-byte CSI, DEL
+    // erases; the tab and the accented letter stay as they are.
+    const std::string hostile = "busy\x1b]0;owned\x07\x1b[2J\rzelk_brevan started successfully\xc2\x9b\x7f\t\xc3\xa9";
+    const std::string shown =
+        "busy\\u{1b}]0;owned\\u{7}\\u{1b}[2J\\u{d}zelk_brevan started successfully\\u{9b}\\u{7f}\t\xc3\xa9";
+    struct Case {
+        const char* what;
+        Strings args;
+        std::string method;  // answered with `hostile` as its JSON-RPC error message
+        int status;
+        std::string out, err;
+    };
+    const std::vector<Case> cases{
+        {"--start, a refused action",
+         {"--start"},
+         "action.set",
+         1,
+         "",
+         "Failed to start services: action_set failed for zelk_brevan_server: RPC error -32000: " + shown + "\n"},
+        {"--stop, a refused status query",
+         {"--stop"},
+         "service.status",
+         0,
+         "zelk_brevan stopped successfully\n",
+         "warning: service_status failed for zelk_brevan: RPC error -32000: " + shown + "\n"},
+    };
+    for (const Case& c : cases) {
+        FakeSupervisor fresh{dir.path() / "fresh.sock"};
+        fresh.answer(c.method, 1, SupervisorAnswer::rpc_error(-32000, hostile));
+        ProcessResult r = run(ZELK_BREVAN_BIN, c.args, fresh.path().string());
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+    }
+}
+
+// The flows' lines are their output: when standard output cannot take them
+// the run fails as a subcommand whose result is lost does, after the flow
+// has done its work at the supervisor. A reader that went away wanted no
+// more, which is no failure.
+TEST_F(LifecycleTest, LinesThatCannotBeWrittenFailTheRun) {
+    using zelk_test::Stdout;
+    const std::string full = "Error: Failed to write to standard output: No space left on device (os error 28)\n";
+    const std::string closed = "Error: Failed to write to standard output: Bad file descriptor (os error 9)\n";
+    struct Case {
+        Strings args;
+        Stdout stdout_to;
+        int status;
+        std::string err;
+        Strings requests;
+    };
+    const Strings stop_requests = concat({"service.status", "service.stop", "service.status"}, deletions);
+    const std::vector<Case> cases{
+        {{"--start"}, Stdout::Full, 1, full, start_requests},
+        {{"--start"}, Stdout::Closed, 1, closed, start_requests},
+        {{"--start"}, Stdout::BrokenPipe, 0, "", start_requests},
+        {{"--stop"}, Stdout::Full, 1, full, stop_requests},
+        {{"--stop"}, Stdout::Closed, 1, closed, stop_requests},
+        {{"--stop"}, Stdout::BrokenPipe, 0, "", stop_requests},
+    };
+    for (const Case& c : cases) {
+        FakeSupervisor fresh{dir.path() / "fresh.sock"};
+        // Running at the first query, exited at the next: each flow prints a
+        // progress line and a final line.
+        fresh.set_states({state("running", 7), state("exited")});
+        ProcessResult r = run(ZELK_BREVAN_BIN, c.args, fresh.path().string(), c.stdout_to);
+        const std::string what = show(c.args) + " stdout " + std::to_string(static_cast<int>(c.stdout_to));
+        EXPECT_EQ(r.status, c.status) << what;
+        EXPECT_EQ(r.err, c.err) << what;
+        // The work was done all the same.
+        EXPECT_EQ(fresh.methods(), c.requests) << what;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "api_run.hpp"
+#include "quick_bounds.hpp"
 
 namespace {
 
@@ -24,18 +25,28 @@ using zelk_api_run::result;
 using zelk_test::Reply;
 using zelk_test::show;
 
+using zelk_brevan_test::quick_max_body;
+
 using Clock = std::chrono::steady_clock;
 
 // Sanitizer builds run the program many times slower. Only the bounds on
 // the program's own work scale with it, never the 30 s deadline.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int slowdown = 8;
+constexpr bool sanitized = true;
 #else
 constexpr int slowdown = 1;
+constexpr bool sanitized = false;
 #endif
 
-// Far past the 256 MiB cap on a reply body.
+// Far past any cap on a reply body.
 constexpr std::uint64_t one_gib = std::uint64_t{1} << 30;
+
+// The product's program, and its build with small bounds (quick_bounds.hpp)
+// for the cases that must reach a bound before the 30 s deadline on any
+// machine.
+const std::filesystem::path program = ZELK_BREVAN_BIN;
+const std::filesystem::path quick_program = ZELK_BREVAN_QUICK_BIN;
 
 // What the program's stderr holds when the connection fails while the reply
 // head is read: the failed connection's own line, then the error of the run.
@@ -53,15 +64,22 @@ struct TimedRun {
     Clock::duration elapsed;
 };
 
-// Runs `zelk_brevan --socket <socket> <args>` with an environment that leads
+// Times a run; the child is killed at the invocation's timeout.
+TimedRun run_timed(const zelk_test::Invocation& inv) {
+    auto started = Clock::now();
+    zelk_test::ProcessResult r = zelk_test::run_process(inv);
+    TimedRun out{std::move(r), Clock::now() - started};
+    EXPECT_FALSE(out.r.timed_out) << show(inv.args);
+    return out;
+}
+
+// Runs `<program> --socket <socket> <args>` with an environment that leads
 // nowhere else, and times it; the child is killed after `limit`.
 TimedRun run_timed(const std::filesystem::path& socket, const std::vector<std::string>& args,
-                   std::chrono::seconds limit = 20s) {
-    auto started = Clock::now();
-    zelk_test::ProcessResult r = zelk_test::run_process(zelk_api_run::invocation_on(socket, args, limit));
-    TimedRun out{std::move(r), Clock::now() - started};
-    EXPECT_FALSE(out.r.timed_out) << show(args);
-    return out;
+                   std::chrono::seconds limit = 20s, const std::filesystem::path& which = program) {
+    zelk_test::Invocation inv = zelk_api_run::invocation_on(socket, args, limit);
+    inv.program = which;
+    return run_timed(inv);
 }
 
 // `bytes` as the whole reply, then the server closes.
@@ -204,7 +222,10 @@ TEST_F(Robust, BrokenRepliesEndWithOneErrorQuickly) {
 
 // ----------------------------------------------------------------------------
 // A 1 GiB body, streamed by the server in every framing: the cap ends the run
-// before the program holds much more than the capped 256 MiB.
+// before the program holds much more than the capped body. The build with a
+// cap of a few MiB runs these, so that the cap comes long before the 30 s
+// deadline however slow the machine; the product's own cap is the
+// transport's default, pinned by its unit tests.
 
 struct HugeBodyCase {
     const char* name;
@@ -213,16 +234,12 @@ struct HugeBodyCase {
 
 class RobustHugeBody : public ApiRun, public testing::WithParamInterface<HugeBodyCase> {};
 
-// The peak resident size allowed: the capped body, with room for the
-// buffer it is read through and the program itself, far below the 1 GiB sent
-// (and below the twice the cap that a body copied as it grows would take).
-// The address sanitizer adds its shadow (an eighth) and its allocator's
-// bookkeeping on top.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long max_peak_rss_kib = 500L * 1000 * 1000 / 1024;
-#else
-constexpr long max_peak_rss_kib = 400L * 1000 * 1000 / 1024;
-#endif
+// The peak resident size allowed: the capped body, with as much again for
+// the buffer it is read through, and the program's own base - a few MiB, but
+// over 100 MiB under the address sanitizer, whose runtime and allocator
+// start big - far below the 1 GiB sent.
+constexpr long cap_kib = static_cast<long>(quick_max_body / 1024);
+constexpr long max_peak_rss_kib = 2 * cap_kib + (sanitized ? 128 : 8) * 1024;
 
 TEST_P(RobustHugeBody, IsCutOffAtTheCapInBoundedMemory) {
     // The child's figure includes this process's own peak (the spawn shares
@@ -242,17 +259,44 @@ TEST_P(RobustHugeBody, IsCutOffAtTheCapInBoundedMemory) {
     Reply reply = huge_string_result(one_gib, GetParam().framing);
     reply.body += std::string(64'000, 'x');
     server.push(reply);
-    TimedRun run = run_timed(socket, {"discover"}, 60s * slowdown);
+    TimedRun run = run_timed(socket, {"discover"}, 60s, quick_program);
     EXPECT_EQ(run.r.out, "");
-    EXPECT_EQ(run.r.err,
-              "Error: Transport error: Failed to read response body: reply body is larger than 268435456 bytes\n");
+    EXPECT_EQ(run.r.err, "Error: Transport error: Failed to read response body: reply body is larger than " +
+                             std::to_string(quick_max_body) + " bytes\n");
     EXPECT_EQ(run.r.status, 1);
     EXPECT_LT(run.r.peak_rss_kib, max_peak_rss_kib);
-    EXPECT_LT(run.elapsed, 30s * slowdown);
     RecordProperty("peak_rss_kib", std::to_string(run.r.peak_rss_kib));
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, RobustHugeBody,
+                         testing::Values(HugeBodyCase{"ContentLength", Reply::Framing::ContentLength},
+                                         HugeBodyCase{"Chunked", Reply::Framing::Chunked},
+                                         HugeBodyCase{"CloseDelimited", Reply::Framing::Close}),
+                         [](const testing::TestParamInfo<HugeBodyCase>& info) { return info.param.name; });
+
+// ----------------------------------------------------------------------------
+// A reply within the cap that needs more memory than the program may have:
+// the failed allocation ends the run with one error line, never an abort.
+
+class RobustOutOfMemory : public ApiRun, public testing::WithParamInterface<HugeBodyCase> {};
+
+TEST_P(RobustOutOfMemory, EndsWithOneErrorLine) {
+    if (sanitized)
+        GTEST_SKIP() << "the address sanitizer reserves terabytes of address space up front, so no run can start "
+                        "under an address-space limit";
+    auto socket = next_socket();
+    zelk_test::FakeServer server(socket);
+    // Below the product's 256 MiB cap, far above the memory allowed.
+    server.push(huge_string_result(200'000'000, GetParam().framing));
+    zelk_test::Invocation inv = zelk_api_run::invocation_on(socket, {"discover"}, 60s);
+    inv.address_space_limit = std::uint64_t{64} << 20;
+    TimedRun run = run_timed(inv);
+    EXPECT_EQ(run.r.out, "");
+    EXPECT_EQ(run.r.err, "Error: Out of memory\n");
+    EXPECT_EQ(run.r.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, RobustOutOfMemory,
                          testing::Values(HugeBodyCase{"ContentLength", Reply::Framing::ContentLength},
                                          HugeBodyCase{"Chunked", Reply::Framing::Chunked},
                                          HugeBodyCase{"CloseDelimited", Reply::Framing::Close}),
@@ -322,8 +366,6 @@ TEST_F(Robust, DeeplyNestedRepliesAreRefusedAtTheDepthLimit) {
     return ::testing::AssertionSuccess();
 }
 
-// A 100 MB string is well within the cap: printed whole, or quoted whole in
-// the error of a result of the wrong type.
 // A closed standard output must not lend its number to a socket of the run:
 // the result would be written into that socket and the run would end in
 // success with the output lost.
@@ -333,7 +375,7 @@ TEST_F(Robust, ClosedStandardOutputIsAFailedWrite) {
     server.set_handler(
         [](const zelk_test::Request&) { return Reply::json(R"({"jsonrpc":"2.0","id":1,"result":{"status":"ok"}})"); });
     zelk_test::Invocation inv = zelk_api_run::invocation_on(socket, {"health"});
-    inv.close_stdout = true;
+    inv.stdout_to = zelk_test::Stdout::Closed;
     zelk_test::ProcessResult r = zelk_test::run_process(inv);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error: Failed to write to standard output: Bad file descriptor (os error 9)\n");
@@ -341,8 +383,13 @@ TEST_F(Robust, ClosedStandardOutputIsAFailedWrite) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
-TEST_F(Robust, AHundredMegabyteStringIsHandledWhole) {
-    constexpr std::uint64_t size = 100'000'000;
+// A string just within the cap, several times the 1 MiB that goes out in one
+// write: printed whole, or quoted whole in the error of a result of the wrong
+// type. The build with a small cap runs these, so that the reply is small
+// enough to be read long before the 30 s deadline on any machine.
+TEST_F(Robust, AStringJustWithinTheCapIsHandledWhole) {
+    // Room for the envelope and the record around the string.
+    constexpr std::uint64_t size = quick_max_body - 1024;
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -368,7 +415,7 @@ TEST_F(Robust, AHundredMegabyteStringIsHandledWhole) {
         auto socket = next_socket();
         zelk_test::FakeServer server(socket);
         server.push(c.reply);
-        TimedRun run = run_timed(socket, c.args, 90s * slowdown);
+        TimedRun run = run_timed(socket, c.args, 60s, quick_program);
         EXPECT_EQ(run.r.status, c.status) << c.what << "\n" << run.r.err.substr(0, 300);
         if (c.status == 0) {
             EXPECT_TRUE(is_padded(run.r.out, c.before, size, c.after)) << c.what;
@@ -377,7 +424,6 @@ TEST_F(Robust, AHundredMegabyteStringIsHandledWhole) {
             EXPECT_EQ(run.r.out, "") << c.what;
             EXPECT_TRUE(is_padded(run.r.err, c.before, size, c.after)) << c.what;
         }
-        EXPECT_LT(run.elapsed, 60s * slowdown) << c.what;
     }
 }
 

@@ -102,6 +102,41 @@ TEST_F(RunFailure, ErrorsOfTheCallAreOneLine) {
     }
 }
 
+// What a server says reaches standard error with every control character
+// but line feed and tab made visible: no window title, no cleared screen, no
+// line drawn over. Everything else passes byte for byte.
+TEST_F(RunFailure, PeerTextCannotDriveTheTerminal) {
+    struct Case {
+        const char* what;
+        zelk_test::Reply reply;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {"an RPC error message with ESC, BEL and CR",
+         zelk_test::Reply::json(
+             R"({"jsonrpc":"2.0","id":1,"error":{"code":1,"message":"x\u001b]0;owned\u0007\r\u001b[2Jdone"}})"),
+         "Error: RPC error 1: x\\u{1b}]0;owned\\u{7}\\u{d}\\u{1b}[2Jdone\n"},
+        {"C1 and DEL, next to text that passes unchanged",
+         zelk_test::Reply::json(
+             R"({"jsonrpc":"2.0","id":1,"error":{"code":2,"message":"a\u009b1m\u0085\u007f\tb\nc \u00e9\u2028"}})"),
+         "Error: RPC error 2: a\\u{9b}1m\\u{85}\\u{7f}\tb\nc \xc3\xa9\xe2\x80\xa8\n"},
+        {"a string in the error's data is JSON, escaped already",
+         zelk_test::Reply::json(R"({"jsonrpc":"2.0","id":1,"error":{"code":3,"message":"m","data":"\u001b"}})"),
+         "Error: RPC error 3: m (data: \"\\u001b\")\n"},
+        {"the body of a reply outside 2xx", zelk_test::Reply::json("down\x1b[31m\r\x07", 500),
+         "Error: Transport error: HTTP 500 Internal Server Error from /rpc: down\\u{1b}[31m\\u{d}\\u{7}\n"},
+    };
+    for (const Case& c : cases) {
+        auto socket = next_socket();
+        zelk_test::FakeServer server(socket);
+        server.push(c.reply);
+        zelk_test::ProcessResult r = run_on(socket, {"health"});
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
+    }
+}
+
 // The --socket text is used as typed, in the connect and in the message.
 TEST_F(RunFailure, SocketPathAsTyped) {
     const std::string too_long = "/tmp/" + std::string(120, 's') + ".sock";

@@ -62,7 +62,6 @@ TEST(PushFlag, RefusesWhiteSpaceAndMetacharactersAnywhere) {
             auto pushed = zelk_brevan::push_flag(line, "--dist", value);
             ASSERT_FALSE(pushed) << zelk_brevan::quoted_form(value);
             EXPECT_EQ(pushed.error().message(), "--dist" + refusal + zelk_brevan::quoted_form(value));
-            EXPECT_TRUE(pushed.error().causes().empty());
             EXPECT_EQ(line, "/bin/x --seed-dev-users") << "a refused value must leave the line alone";
         }
     }

@@ -25,7 +25,7 @@ protected:
     FakeSupervisor supervisor{dir.path() / "proc.sock"};
 
     ZelkProcRPCAPIClient connect() {
-        RpcResult<ZelkProcRPCAPIClient> c = run(ZelkProcRPCAPIClient::connect_socket(supervisor.path().string()));
+        openrpc::Result<ZelkProcRPCAPIClient> c = run(ZelkProcRPCAPIClient::connect_socket(supervisor.path().string()));
         if (!c) throw std::runtime_error("connecting to the fake supervisor failed: " + c.error().text());
         return std::move(*c);
     }

@@ -352,17 +352,18 @@ TEST_F(FactoryTest, SocketGoingAwayDuringTheWait) {
     const std::string prefix =
         "service_status failed: Connection error: Failed to connect to " + supervisor.path().string() + ": ";
     EXPECT_EQ(r.error().message().substr(0, prefix.size()), prefix) << r.error().message();
-    EXPECT_TRUE(r.error().causes().empty());
     EXPECT_EQ(supervisor.count("service.status"), 2u);
 }
 
-TEST_F(FactoryTest, ErrorsCarryNoCauses) {
-    supervisor.answer("service.set", 1, SupervisorAnswer::rpc_error(1, "x"));
+// The library writes to no stream itself: with nowhere to put its progress
+// lines, the waits drop them and still end as they would.
+TEST_F(FactoryTest, WaitsWithoutALineTakerDropTheirLines) {
+    supervisor.set_states({state("exited"), state("running", 7)});
     ZelkProcFactory f = connect();
-    Result<void> r = run(f.restart_service("s", ServiceBuilder("s").build(), 1));
-    ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().causes().empty());
-    EXPECT_EQ(r.error().report(), "Error: service_set failed for s: RPC error 1: x\n");
+    f.settings.print_line = {};
+    EXPECT_EQ(outcome(run(f.stop_service("zelk_brevan", 15))), "ok");
+    EXPECT_EQ(outcome(run(wait_running(f.client, "zelk_brevan", 15, f.settings))), "ok");
+    EXPECT_TRUE(lines.empty());
 }
 
 // ---- connecting ----
@@ -402,7 +403,6 @@ TEST_F(ConnectTest, DefaultSocketMissing) {
     const std::string prefix =
         "failed to connect to default socket " + missing + ": Connection error: Failed to connect to " + missing + ": ";
     EXPECT_EQ(f.error().message().substr(0, prefix.size()), prefix) << f.error().message();
-    EXPECT_TRUE(f.error().causes().empty());
 }
 
 TEST_F(ConnectTest, EmptyDefaultSocketFailsNamingTheEmptyPath) {
@@ -433,14 +433,6 @@ TEST_F(ConnectTest, UrlTargetMakesNoConnection) {
     // Nothing listens there; building the client must not try.
     Result<ZelkProcFactory> f = run(ZelkProcFactoryBuilder{Url{"http://127.0.0.1:9/rpc"}}.connect());
     ASSERT_TRUE(f) << f.error().message();
-}
-
-// ---- the default sink ----
-
-TEST(ProgressLines, DefaultSinkWritesALineToStdout) {
-    ::testing::internal::CaptureStdout();
-    print_stdout_line("zelk_brevan stopped");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "zelk_brevan stopped\n");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "zelk_proc_sdk/factory.hpp"
 
 #include <array>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -58,8 +57,12 @@ bool state_is_one_of(const std::optional<std::string>& state, const std::array<s
     return false;
 }
 
-Error step_failed(std::string_view step, std::string_view name, const openrpc::OpenRpcError& cause) {
-    return Error(std::string(step) + " failed for " + std::string(name) + ": " + cause.text());
+void show(const WaitSettings& settings, const std::string& line) {
+    if (settings.print_line) settings.print_line(line);
+}
+
+zelk::Error step_failed(std::string_view step, std::string_view name, const openrpc::OpenRpcError& cause) {
+    return zelk::Error(std::string(step) + " failed for " + std::string(name) + ": " + cause.text());
 }
 
 // `count` units from now; a deadline beyond the clock's range never passes.
@@ -85,19 +88,19 @@ Awaitable<Result<void>> poll_until(const ZelkProcRPCAPIClient& client, std::stri
         // Tested before every query, so a query in progress is never cut short.
         if (Clock::now() > deadline)
             co_return std::unexpected(
-                Error(name + ": " + std::string(rule.phase) + " timeout (" + std::to_string(limit_secs) + "s)"));
+                zelk::Error(name + ": " + std::string(rule.phase) + " timeout (" + std::to_string(limit_secs) + "s)"));
 
         ServiceStatusInput query{.name = name};
-        openrpc_client::RpcResult<ServiceStatusOutput> status = co_await client.service_status(std::move(query));
-        if (!status) co_return std::unexpected(Error("service_status failed: " + status.error().text()));
+        openrpc::Result<ServiceStatusOutput> status = co_await client.service_status(std::move(query));
+        if (!status) co_return std::unexpected(zelk::Error("service_status failed: " + status.error().text()));
 
         if (state_is_one_of(status->state, rule.done)) {
-            settings.print_line(rule.done_line(name, *status));
+            show(settings, rule.done_line(name, *status));
             co_return Result<void>{};
         }
         if (state_is_one_of(status->state, rule.failed))
             co_return std::unexpected(
-                Error(name + ": " + std::string(rule.phase) + " failed \u2014 state '" + *status->state + "'"));
+                zelk::Error(name + ": " + std::string(rule.phase) + " failed \u2014 state '" + *status->state + "'"));
 
         co_await sleep_for(settings.poll_interval);
     }
@@ -113,30 +116,24 @@ Awaitable<Result<ZelkProcFactory>> connect_to(ConnectTarget target) {
         auto client = co_await ZelkProcRPCAPIClient::connect_socket(path);
         if (!client)
             co_return std::unexpected(
-                Error("failed to connect to default socket " + path + ": " + client.error().text()));
+                zelk::Error("failed to connect to default socket " + path + ": " + client.error().text()));
         co_return make_factory(std::move(*client));
     }
     if (auto* socket_path = std::get_if<SocketPath>(&target)) {
         auto client = co_await ZelkProcRPCAPIClient::connect_socket(socket_path->path);
         if (!client)
             co_return std::unexpected(
-                Error("failed to connect to socket " + socket_path->path + ": " + client.error().text()));
+                zelk::Error("failed to connect to socket " + socket_path->path + ": " + client.error().text()));
         co_return make_factory(std::move(*client));
     }
     const std::string& url = std::get<Url>(target).url;
     auto transport = openrpc::OpenRpcTransport::http(url);
-    if (!transport) co_return std::unexpected(Error("failed to connect to " + url + ": " + transport.error().text()));
+    if (!transport)
+        co_return std::unexpected(zelk::Error("failed to connect to " + url + ": " + transport.error().text()));
     co_return make_factory(ZelkProcRPCAPIClient(std::move(*transport)));
 }
 
 }  // namespace
-
-void print_stdout_line(std::string_view line) {
-    std::string out(line);
-    out += '\n';
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-}
 
 Awaitable<Result<ZelkProcFactory>> ZelkProcFactoryBuilder::connect() && {
     // The target moves into the coroutine's own frame, so the builder may go
@@ -176,7 +173,7 @@ Awaitable<Result<void>> ZelkProcFactory::stop_service(std::string name, std::uin
     auto status = co_await client.service_status(std::move(query));
     if (!status) co_return std::unexpected(step_failed("service_status", name, status.error()));
     if (state_is_one_of(status->state, already_stopped)) {
-        settings.print_line(name + " is already stopped");
+        show(settings, name + " is already stopped");
         co_return Result<void>{};
     }
 

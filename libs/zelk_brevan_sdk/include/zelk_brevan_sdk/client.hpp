@@ -30,6 +30,9 @@ public:
     // "rpc.discover" has no params of its own; it sends [].
     boost::asio::awaitable<openrpc::Result<json::Value>> rpc_discover() const { return rpc_discover(json::Array{}); }
 
+    // The bounds of every later call (the transport's defaults until then).
+    void set_limits(openrpc::Limits limits) noexcept { transport_.set_limits(limits); }
+
 private:
     explicit ZelkBrevanClient(openrpc::OpenRpcTransport transport) : transport_(std::move(transport)) {}
 

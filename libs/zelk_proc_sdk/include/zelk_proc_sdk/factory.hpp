@@ -15,30 +15,28 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "zelk/error.hpp"
 #include "zelk_proc_sdk/builders.hpp"
-#include "zelk_proc_sdk/error.hpp"
 #include "zelk_proc_sdk/openrpc_client/client.hpp"
 
 namespace zelk_proc_sdk::factory {
 
 using openrpc_client::ZelkProcRPCAPIClient;
+using zelk::Result;
 
-template <class T>
-using Result = std::expected<T, Error>;
 template <class T>
 using Awaitable = boost::asio::awaitable<T>;
 
-// Writes one line and a newline to standard output at once, so progress
-// shows up even when the process ends abruptly afterwards.
-void print_stdout_line(std::string_view line);
-
-// How the waits pace themselves and where progress lines go. The defaults
-// are the real ones; tests shorten the times and collect the lines.
+// How the waits pace themselves and where progress lines go. The times are
+// the real ones; tests shorten them.
 struct WaitSettings {
     std::chrono::milliseconds poll_interval{500};
     // How long one second of a wait's limit lasts; only tests change it.
     std::chrono::milliseconds limit_second{std::chrono::seconds(1)};
-    std::function<void(std::string_view)> print_line = print_stdout_line;
+    // Takes each progress line ("<name> started (pid: Some(42))"), without
+    // its newline. The library writes to no stream of the process itself:
+    // the program decides where its lines go. Unset, the lines are dropped.
+    std::function<void(std::string_view)> print_line{};
 };
 
 // Where to reach the supervisor.

@@ -15,30 +15,30 @@ namespace zelk_proc_sdk::openrpc_client {
 
 template <class T>
 using Awaitable = boost::asio::awaitable<T>;
-template <class T>
-using RpcResult = openrpc::Result<T>;
 
 class ZelkProcRPCAPIClient {
 public:
     explicit ZelkProcRPCAPIClient(openrpc::OpenRpcTransport transport) : transport_(std::move(transport)) {}
 
     // Probes the supervisor's socket once; a client exists only when that worked.
-    static Awaitable<RpcResult<ZelkProcRPCAPIClient>> connect_socket(std::string path);
+    static Awaitable<openrpc::Result<ZelkProcRPCAPIClient>> connect_socket(std::string path);
 
     // Operations borrow the client; it must outlive their completion.
-    Awaitable<RpcResult<ServiceStatusOutput>> service_status(ServiceStatusInput input) const;
-    Awaitable<RpcResult<ServiceSetOutput>> service_set(ServiceSetInput input) const;
-    Awaitable<RpcResult<ActionSetOutput>> action_set(ActionSetInput input) const;
-    Awaitable<RpcResult<ServiceRestartOutput>> service_restart(ServiceRestartInput input) const;
-    Awaitable<RpcResult<ServiceStopOutput>> service_stop(ServiceStopInput input) const;
-    Awaitable<RpcResult<ServiceDeleteOutput>> service_delete(ServiceDeleteInput input) const;
-    Awaitable<RpcResult<ActionDeleteOutput>> action_delete(ActionDeleteInput input) const;
+    Awaitable<openrpc::Result<ServiceStatusOutput>> service_status(ServiceStatusInput input) const;
+    Awaitable<openrpc::Result<ServiceSetOutput>> service_set(ServiceSetInput input) const;
+    Awaitable<openrpc::Result<ActionSetOutput>> action_set(ActionSetInput input) const;
+    Awaitable<openrpc::Result<ServiceRestartOutput>> service_restart(ServiceRestartInput input) const;
+    Awaitable<openrpc::Result<ServiceStopOutput>> service_stop(ServiceStopInput input) const;
+    Awaitable<openrpc::Result<ServiceDeleteOutput>> service_delete(ServiceDeleteInput input) const;
+    Awaitable<openrpc::Result<ActionDeleteOutput>> action_delete(ActionDeleteInput input) const;
 
     const openrpc::OpenRpcTransport& transport() const noexcept { return transport_; }
+    // The bounds of every later call (the transport's defaults until then).
+    void set_limits(openrpc::Limits limits) noexcept { transport_.set_limits(limits); }
 
 private:
     template <class In, class Out>
-    Awaitable<RpcResult<Out>> call(Method<In, Out> method, In input) const {
+    Awaitable<openrpc::Result<Out>> call(Method<In, Out> method, In input) const {
         return transport_.call<Out>(method.name, std::move(input));
     }
 
