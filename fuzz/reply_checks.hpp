@@ -102,8 +102,7 @@ inline const char* reply_fault(std::string_view body) {
     if (!envelope) {
         // Every reading fails alike, before the result type matters.
         const openrpc::OpenRpcError& e = envelope.error();
-        if (as_value || as_value.error() != e || as_record || as_record.error() != e || as_list ||
-            as_list.error() != e)
+        if (as_value || as_value.error() != e || as_record || as_record.error() != e || as_list || as_list.error() != e)
             return "a result type was read past a faulty envelope";
         return reply_detail::envelope_fault(e);
     }

@@ -25,7 +25,7 @@ std::string read_file(const fs::path& path) {
 }
 
 struct FuzzTarget {
-    std::string name;                         // also its corpus directory's name
+    std::string name;                        // also its corpus directory's name
     const char* (*fault)(std::string_view);  // the first invariant an input breaks, or nullptr
 };
 

@@ -7,10 +7,10 @@
 
 #include <atomic>
 #include <cctype>
-#include <utility>
-#include <vector>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/connect.hpp>
@@ -75,8 +75,7 @@ Certificate make_certificate(EVP_PKEY* subject_key, std::string_view common_name
     require(X509_set_pubkey(cert.get(), subject_key) == 1, "X509_set_pubkey");
     X509_NAME* name = X509_get_subject_name(cert.get());
     std::string cn(common_name);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
     X509* signer = issuer ? issuer : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
     add_extension(cert.get(), signer, NID_subject_key_identifier, "hash");
@@ -111,9 +110,9 @@ struct TestAuthority::Impl {
 
 TestAuthority::TestAuthority(std::string_view common_name) : impl_(std::make_unique<Impl>()) {
     impl_->key = new_key();
-    impl_->certificate = make_certificate(impl_->key.get(), common_name, nullptr, nullptr,
-                                          {{NID_basic_constraints, "critical,CA:TRUE"},
-                                           {NID_key_usage, "critical,keyCertSign,cRLSign"}});
+    impl_->certificate = make_certificate(
+        impl_->key.get(), common_name, nullptr, nullptr,
+        {{NID_basic_constraints, "critical,CA:TRUE"}, {NID_key_usage, "critical,keyCertSign,cRLSign"}});
 }
 
 TestAuthority::~TestAuthority() = default;
@@ -161,7 +160,8 @@ struct TlsServer::Impl {
         std::size_t length = 0;
         if (auto at = lower.find("\r\ncontent-length:"); at != std::string::npos)
             length = std::stoul(lower.substr(at + 17));
-        if (received.size() < head + length) asio::read(stream, in, asio::transfer_exactly(head + length - received.size()), ec);
+        if (received.size() < head + length)
+            asio::read(stream, in, asio::transfer_exactly(head + length - received.size()), ec);
         request.assign(asio::buffers_begin(in.data()), asio::buffers_end(in.data()));
         asio::write(stream, asio::buffer(reply), ec);
         stream.shutdown(ec);
