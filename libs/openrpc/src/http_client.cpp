@@ -131,7 +131,7 @@ ssl::context& HttpClient::tls_context() {
     return *tls_;
 }
 
-asio::awaitable<Outcome> HttpClient::post_json(std::string_view url, std::string_view body, Limits limits) {
+asio::awaitable<Outcome> HttpClient::post(std::string_view url, std::string_view body, Limits limits) {
     auto deadline = std::chrono::steady_clock::now() + limits.total;
     auto timed_out = [&] {
         return std::unexpected(Failure{Failure::Kind::Timeout, timed_out_text(url, limits.total)});
@@ -186,6 +186,12 @@ asio::awaitable<Outcome> HttpClient::post_json(std::string_view url, std::string
     if (handshake_ec == beast::error::timeout) co_return timed_out();
     if (handshake_ec) co_return connect_failed("TLS handshake failed: " + handshake_ec.message());
     co_return co_await exchange(stream, *target, url, body, limits);
+}
+
+asio::awaitable<Result<UrlReply>> HttpClient::post_json(std::string_view url, std::string_view body, Limits limits) {
+    Outcome reply = co_await post(url, body, limits);
+    if (!reply) co_return std::unexpected(to_openrpc_error(std::move(reply.error())));
+    co_return std::move(*reply);
 }
 
 OpenRpcError to_openrpc_error(HttpClient::Failure failure) {

@@ -19,12 +19,9 @@ class context;
 
 namespace openrpc {
 
-class HttpClient {
+class HttpClient final : public UrlClient {
 public:
-    struct Reply {
-        unsigned status = 0;
-        std::string body;  // read only for a status from 200 to 299
-    };
+    using Reply = UrlReply;
 
     // A failure of the client, by the classes that the transport tells apart.
     struct Failure {
@@ -34,13 +31,16 @@ public:
     };
 
     HttpClient();
-    ~HttpClient();
+    ~HttpClient() override;
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
+    boost::asio::awaitable<Result<UrlReply>> post_json(std::string_view url, std::string_view body,
+                                                       Limits limits) override;
+
     // POSTs `body` as application/json to `url`.
-    boost::asio::awaitable<std::expected<Reply, Failure>> post_json(std::string_view url, std::string_view body,
-                                                                    Limits limits);
+    boost::asio::awaitable<std::expected<Reply, Failure>> post(std::string_view url, std::string_view body,
+                                                               Limits limits);
 
 private:
     // Built on the first https request, so that runs that never use TLS

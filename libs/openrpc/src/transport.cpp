@@ -1,6 +1,5 @@
 #include "openrpc/transport.hpp"
 
-#include "http_client.hpp"
 #include "http_status.hpp"
 #include "json/utf8.hpp"
 
@@ -8,7 +7,7 @@ namespace openrpc {
 
 namespace asio = boost::asio;
 
-OpenRpcTransport::OpenRpcTransport(TransportType type, std::shared_ptr<HttpClient> client)
+OpenRpcTransport::OpenRpcTransport(TransportType type, std::shared_ptr<UrlClient> client)
     : transport_type_(std::move(type)), http_client_(std::move(client)) {}
 
 OpenRpcTransport::OpenRpcTransport(OpenRpcTransport&& other) noexcept
@@ -26,12 +25,6 @@ OpenRpcTransport& OpenRpcTransport::operator=(OpenRpcTransport&& other) noexcept
 }
 
 OpenRpcTransport::~OpenRpcTransport() = default;
-
-Result<OpenRpcTransport> OpenRpcTransport::http(std::string_view url) {
-    // Building the client touches nothing outside the process, so it cannot
-    // fail; the URL itself is first looked at when a call sends.
-    return OpenRpcTransport(TransportType{TransportType::Http{std::string(url)}}, std::make_shared<HttpClient>());
-}
 
 asio::awaitable<Result<std::string>> OpenRpcTransport::exchange(std::string request) const {
     if (const auto* unix_socket = std::get_if<TransportType::UnixSocket>(&transport_type_.kind))
@@ -52,8 +45,8 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::call_unix_http(std::strin
 
 asio::awaitable<Result<std::string>> OpenRpcTransport::call_http(std::string_view url, std::string_view request) const {
     if (!http_client_) co_return std::unexpected(OpenRpcError::transport("HTTP client not initialized"));
-    auto reply = co_await http_client_->post_json(url, request, limits_);
-    if (!reply) co_return std::unexpected(to_openrpc_error(std::move(reply.error())));
+    Result<UrlReply> reply = co_await http_client_->post_json(url, request, limits_);
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
     if (!is_success(reply->status))
         co_return std::unexpected(OpenRpcError::transport("HTTP error: " + status_text(reply->status)));
     // Not an error on this path: bad sequences become U+FFFD and the reply

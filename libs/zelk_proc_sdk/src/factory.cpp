@@ -10,6 +10,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "connect.hpp"
 #include "json/utf8.hpp"
 #include "zelk_proc_sdk/socket.hpp"
 
@@ -106,42 +107,34 @@ Awaitable<Result<void>> poll_until(const ZelkProcRPCAPIClient& client, std::stri
     }
 }
 
-ZelkProcFactory make_factory(ZelkProcRPCAPIClient client) { return ZelkProcFactory(std::move(client)); }
-
-Awaitable<Result<ZelkProcFactory>> connect_to(ConnectTarget target) {
-    if (std::holds_alternative<DefaultSocket>(target)) {
-        // The environment's texts are UTF-8 already; the lossy form only
-        // guards the text handed on and printed.
-        std::string path = json::utf8::lossy(socket::default_path().native());
-        auto client = co_await ZelkProcRPCAPIClient::connect_socket(path);
-        if (!client)
-            co_return std::unexpected(
-                zelk::Error("failed to connect to default socket " + path + ": " + client.error().text()));
-        co_return make_factory(std::move(*client));
-    }
-    if (auto* socket_path = std::get_if<SocketPath>(&target)) {
-        auto client = co_await ZelkProcRPCAPIClient::connect_socket(socket_path->path);
-        if (!client)
-            co_return std::unexpected(
-                zelk::Error("failed to connect to socket " + socket_path->path + ": " + client.error().text()));
-        co_return make_factory(std::move(*client));
-    }
-    const std::string& url = std::get<Url>(target).url;
-    auto transport = openrpc::OpenRpcTransport::http(url);
-    if (!transport)
-        co_return std::unexpected(zelk::Error("failed to connect to " + url + ": " + transport.error().text()));
-    co_return make_factory(ZelkProcRPCAPIClient(std::move(*transport)));
-}
-
 }  // namespace
 
-Awaitable<Result<ZelkProcFactory>> ZelkProcFactoryBuilder::connect() && {
-    // The target moves into the coroutine's own frame, so the builder may go
-    // away before the connection is made.
-    return connect_to(std::move(target));
+namespace detail {
+
+Awaitable<Result<ZelkProcFactory>> connect_default_socket() {
+    // The environment's texts are UTF-8 already; the lossy form only guards
+    // the text handed on and printed.
+    std::string path = json::utf8::lossy(socket::default_path().native());
+    auto client = co_await ZelkProcRPCAPIClient::connect_socket(path);
+    if (!client)
+        co_return std::unexpected(
+            zelk::Error("failed to connect to default socket " + path + ": " + client.error().text()));
+    co_return ZelkProcFactory(std::move(*client));
 }
 
-Awaitable<Result<ZelkProcFactory>> zelk_proc_factory() { return ZelkProcFactoryBuilder{DefaultSocket{}}.connect(); }
+Awaitable<Result<ZelkProcFactory>> connect_socket_path(std::string path) {
+    auto client = co_await ZelkProcRPCAPIClient::connect_socket(path);
+    if (!client)
+        co_return std::unexpected(zelk::Error("failed to connect to socket " + path + ": " + client.error().text()));
+    co_return ZelkProcFactory(std::move(*client));
+}
+
+}  // namespace detail
+
+// What a builder with the default target does, without the builder: its
+// `connect` also knows the URL target, and would bring the URL transport
+// into the program.
+Awaitable<Result<ZelkProcFactory>> zelk_proc_factory() { return detail::connect_default_socket(); }
 
 Awaitable<Result<void>> ZelkProcFactory::register_service_def(std::string name,
                                                               builders::ServiceBuildResult definition) const {

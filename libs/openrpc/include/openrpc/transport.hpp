@@ -74,13 +74,32 @@ struct ResultText {
 Result<ResultText> find_rpc_result(std::string_view body);
 Result<json::Value> parse_rpc_envelope(std::string_view body);
 
-class HttpClient;  // the URL form's client, shared between copies
+// A reply of the URL form: its status, and its body when the status is from
+// 200 to 299.
+struct UrlReply {
+    unsigned status = 0;
+    std::string body;
+};
+
+// The URL form's HTTP client, shared between moved copies of a transport. The
+// transport holds it through this interface so that what never builds a URL
+// transport links neither the client nor TLS: the client, and
+// `OpenRpcTransport::http` that makes it, live in the openrpc_url library.
+class UrlClient {
+public:
+    virtual ~UrlClient() = default;
+    // POSTs `body` as application/json to `url`; a failure is already the
+    // transport's error.
+    virtual boost::asio::awaitable<Result<UrlReply>> post_json(std::string_view url, std::string_view body,
+                                                               Limits limits) = 0;
+};
 
 class OpenRpcTransport {
 public:
     // Proves a server listens at `path` with one connection, closed at once.
     static boost::asio::awaitable<Result<OpenRpcTransport>> unix_socket(std::string_view path);
-    // A URL transport; nothing is checked or connected until a call.
+    // A URL transport; nothing is checked or connected until a call. Defined
+    // in the openrpc_url library.
     static Result<OpenRpcTransport> http(std::string_view url);
 
     OpenRpcTransport(OpenRpcTransport&& other) noexcept;
@@ -123,7 +142,7 @@ public:
                                                                       Limits limits);
 
 private:
-    OpenRpcTransport(TransportType type, std::shared_ptr<HttpClient> client);
+    OpenRpcTransport(TransportType type, std::shared_ptr<UrlClient> client);
 
     // Sends a written envelope by the transport's kind and gives the reply
     // text (checked to be UTF-8 on the socket path).
@@ -134,7 +153,7 @@ private:
     static OpenRpcError result_error(const json::Error& e);
 
     TransportType transport_type_;
-    std::shared_ptr<HttpClient> http_client_;
+    std::shared_ptr<UrlClient> http_client_;
     Limits limits_;
     mutable std::atomic<std::uint64_t> next_id_{1};
 };

@@ -75,10 +75,13 @@ public:
 struct ZelkProcFactoryBuilder {
     ConnectTarget target;
 
+    // Defined in the zelk_proc_sdk_url library, with the URL transport that
+    // its `Url` target needs.
     Awaitable<Result<ZelkProcFactory>> connect() &&;
 };
 
-// Connects through the default socket.
+// Connects through the default socket, as a builder with `DefaultSocket`
+// does; needs no URL transport.
 Awaitable<Result<ZelkProcFactory>> zelk_proc_factory();
 
 // Polls "service.status" until the service runs ("running" or "ok"), fails
