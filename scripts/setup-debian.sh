@@ -8,7 +8,7 @@ packages=(
   libboost1.81-dev libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
-  python3 curl hyperfine jq time
+  lld python3 curl hyperfine jq time valgrind
 )
 
 if [ "$(id -u)" -ne 0 ]; then
