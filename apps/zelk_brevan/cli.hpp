@@ -370,6 +370,7 @@ struct Cli {
     bool start = false;
     bool stop = false;
     std::string socket{};
+    bool socket_given = false;  // --socket was on the command line, whatever its text
     std::string auth_mode{};
     bool seed_dev_users = false;
     std::optional<std::string> dist{};
@@ -382,7 +383,8 @@ struct Cli {
             option("stop", &Cli::stop).described("Stop all Zelk Brevan services via Zelk Proc"),
             option("socket", &Cli::socket)
                 .described("Path to the zelk_brevan_server Unix socket")
-                .defaulting_to(&default_socket_path),
+                .defaulting_to(&default_socket_path)
+                .noting_given_in(&Cli::socket_given),
             option("auth_mode", &Cli::auth_mode)
                 .named("MODE")
                 .described("Authentication mode forwarded to zelk_brevan_server. `proxy` (default) requires "

@@ -44,6 +44,9 @@ struct Option {
     std::string_view value_name{};
     std::string_view help{};
     Default fallback{};
+    // Where the record notes whether the option was given at all, for a
+    // caller that must tell a default from the same text typed out.
+    bool Owner::*given_flag = nullptr;
 
     constexpr Option named(std::string_view v) const {
         Option o = *this;
@@ -64,6 +67,11 @@ struct Option {
     constexpr Option defaulting_to(std::string_view (*compute)()) const {
         Option o = *this;
         o.fallback = Default{Default::Kind::Computed, {}, compute};
+        return o;
+    }
+    constexpr Option noting_given_in(bool Owner::*flag) const {
+        Option o = *this;
+        o.given_flag = flag;
         return o;
     }
 };
@@ -207,6 +215,7 @@ Element value_as(const Value& v) {
 template <class Owner, class M>
 std::expected<void, std::string> read_field(const Matches& m, const Option<Owner, M>& o, Owner& out) {
     const Matches::Option* given = m.find(o.id);
+    if (o.given_flag) out.*o.given_flag = given && given->occurrences > 0;
     using S = Shape<M>;
     if constexpr (S::presence == Presence::Flag) {
         out.*o.member = given && given->occurrences > 0;

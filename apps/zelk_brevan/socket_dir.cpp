@@ -18,6 +18,8 @@ std::string socket_base_dir_from(const char* zelk_socket_dir, const char* home) 
     return base;
 }
 
+bool socket_dir_named() { return usable(std::getenv("ZELK_SOCKET_DIR")); }
+
 std::string socket_base_dir() { return socket_base_dir_from(std::getenv("ZELK_SOCKET_DIR"), std::getenv("HOME")); }
 
 std::string_view default_socket_path() {

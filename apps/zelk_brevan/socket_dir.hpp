@@ -15,6 +15,10 @@ std::string socket_base_dir();
 // The same rule over given values; nullptr stands for an unset variable.
 std::string socket_base_dir_from(const char* zelk_socket_dir, const char* home);
 
+// Whether `ZELK_SOCKET_DIR` names the base directory, rather than HOME or
+// /tmp providing it.
+bool socket_dir_named();
+
 // The default of --socket: "<base>/zelk_brevan/rpc.sock". Worked out on
 // first use and kept for the life of the process.
 std::string_view default_socket_path();

@@ -197,6 +197,28 @@ TEST_F(UnixTransport, EveryFramingOfASuccessfulReply) {
     }
 }
 
+// A body in one of several sizes, each byte telling its place.
+std::string body_of_size(std::size_t size) {
+    std::string body(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + i % 23);
+    return body;
+}
+
+TEST_F(UnixTransport, BodiesOfEverySizeComeBackWhole) {
+    // Around the string's inline capacity, the size of one read, the read
+    // buffer, and where large bodies start.
+    const std::size_t sizes[] = {1, 15, 16, 24, 31, 32, 1000, 65535, 65536, 65537, 131073, 4 * 1024 * 1024 + 1};
+    for (auto framing : {Reply::Framing::ContentLength, Reply::Framing::Chunked, Reply::Framing::Close}) {
+        for (std::size_t size : sizes) {
+            server.push(framed(body_of_size(size), framing));
+            auto body = post();
+            ASSERT_TRUE(body) << body.error().text();
+            EXPECT_EQ(body->size(), size) << size;
+            EXPECT_TRUE(*body == body_of_size(size)) << size;
+        }
+    }
+}
+
 TEST_F(UnixTransport, AReplyArrivingOneByteAtATime) {
     for (auto framing : {Reply::Framing::ContentLength, Reply::Framing::Chunked}) {
         Reply r = framed(ok_reply, framing);
@@ -303,6 +325,18 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenCase{"FourDigitStatus", raw("HTTP/1.1 2000 OK\r\n\r\n"),
                                "Transport error: Request failed: invalid HTTP status-code parsed",
                                "OpenRPC transport: connection error: invalid HTTP status-code parsed\n"},
+                    // A status is three digits from 100 up: one below is as malformed.
+                    BrokenCase{"StatusBelow100", raw("HTTP/1.1 099 X\r\ncontent-length: 2\r\n\r\n{}"),
+                               "Transport error: Request failed: invalid HTTP status-code parsed",
+                               "OpenRPC transport: connection error: invalid HTTP status-code parsed\n"},
+                    BrokenCase{"StatusZero", raw("HTTP/1.1 000 X\r\ncontent-length: 2\r\n\r\n{}"),
+                               "Transport error: Request failed: invalid HTTP status-code parsed",
+                               "OpenRPC transport: connection error: invalid HTTP status-code parsed\n"},
+                    // ...also where an interim reply would be skipped.
+                    BrokenCase{"StatusBelow100AfterAnInterimReply",
+                               raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 042 X\r\ncontent-length: 2\r\n\r\n{}"),
+                               "Transport error: Request failed: invalid HTTP status-code parsed",
+                               "OpenRPC transport: connection error: invalid HTTP status-code parsed\n"},
                     BrokenCase{"WordForContentLength", raw("HTTP/1.1 200 OK\r\ncontent-length: ten\r\n\r\n"),
                                "Transport error: Request failed: invalid content-length parsed",
                                "OpenRPC transport: connection error: invalid content-length parsed\n"},
@@ -346,6 +380,81 @@ TEST_F(UnixTransport, AServerThatNeverAnswersTimesOut) {
         EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
     }
 }
+
+// `head` raw, then `pattern` over and over for as long as the client reads.
+Reply flood(std::string head, std::string pattern) {
+    Reply r = raw(std::move(head));
+    r.filler = std::move(pattern);
+    r.filler_bytes = Reply::endless;
+    return r;
+}
+
+struct FloodCase {
+    const char* name;
+    Reply reply;
+};
+
+class Flood : public UnixTransport, public testing::WithParamInterface<FloodCase> {};
+
+// Every read of a flood completes at once, so only a deadline that the
+// exchange tests itself after each read ends it; a timer's turn never comes.
+TEST_P(Flood, EndsAtTheDeadline) {
+    const openrpc::Limits short_limit{.total = 100ms};
+    server.push(GetParam().reply);
+    auto started = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    auto r = post("{}", short_limit);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    auto elapsed = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "Timeout: Request to " + socket_path + " timed out after 100 ms");
+    EXPECT_GE(elapsed, 100ms);
+    EXPECT_LT(elapsed, 2s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, Flood,
+    testing::Values(
+        // Interim replies without end, and never the final one.
+        FloodCase{"InterimReplies", flood("", "HTTP/1.1 100 Continue\r\n\r\n")},
+        // A body that grows by one byte per chunk, far below the cap.
+        FloodCase{"OneByteChunks", flood("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n", "1\r\nx\r\n")},
+        // A head of 100 Continue, then the same flood.
+        FloodCase{
+            "OneByteChunksAfterAnInterimReply",
+            flood("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n", "1\r\nx\r\n")}),
+    [](const testing::TestParamInfo<FloodCase>& info) { return info.param.name; });
+
+struct MetadataCase {
+    const char* name;
+    Reply reply;
+};
+
+class EndlessChunkMetadata : public UnixTransport, public testing::WithParamInterface<MetadataCase> {};
+
+// The parser takes a chunk's size line, its extensions and the trailer only
+// whole; one that never ends must fail once it outgrows the read buffer,
+// not grow it for as long as the deadline lasts.
+TEST_P(EndlessChunkMetadata, FailsAtOnceAsABrokenBody) {
+    server.push(GetParam().reply);
+    testing::internal::CaptureStderr();
+    auto r = post();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "OpenRPC transport: connection error: chunk metadata is too large\n");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "Transport error: Failed to read response body: chunk metadata is too large");
+}
+
+const std::string chunked_head = "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(Servers, EndlessChunkMetadata,
+                         testing::Values(MetadataCase{"Extension", flood(chunked_head + "1;e=", "a")},
+                                         MetadataCase{"ExtensionAfterAWholeChunk",
+                                                      flood(chunked_head + "2\r\n{}\r\n1;e=", "a")},
+                                         MetadataCase{"ZerosOfASize", flood(chunked_head, "0")},
+                                         MetadataCase{"TrailerLines", flood(chunked_head + "0\r\n", "x-t: y\r\n")},
+                                         MetadataCase{"OneTrailerLine", flood(chunked_head + "0\r\nx-t: ", "y")}),
+                         [](const testing::TestParamInfo<MetadataCase>& info) { return info.param.name; });
 
 TEST_F(UnixTransport, TheDefaultLimitsAreThirtySecondsAnd256MiB) {
     OpenRpcTransport t = open();

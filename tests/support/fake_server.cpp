@@ -1,8 +1,11 @@
 #include "support/fake_server.hpp"
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -143,13 +146,13 @@ WireBytes reply_bytes(const Reply& reply) {
 // small enough that the server holds next to nothing.
 constexpr std::size_t filler_block = 64 * 1024;
 
-// One block of `filler` repeated, cut to `size`.
+// One block of `filler` repeated whole, at least `size` long, so that
+// blocks sent one after the other repeat the filler without a seam.
 std::string filler_text(std::string_view filler, std::size_t size) {
     std::string out;
     if (filler.empty()) return out;
     out.reserve(size + filler.size());
     while (out.size() < size) out += filler;
-    out.resize(size);
     return out;
 }
 
@@ -331,6 +334,10 @@ struct FakeServer::Impl {
         acceptor.open(endpoint.protocol());
         acceptor.bind(endpoint);
         acceptor.listen();
+        serve_in_background();
+    }
+
+    void serve_in_background() {
         asio::co_spawn(context, accept_loop(), asio::detached);
         thread = std::thread([this] { context.run(); });
     }
@@ -345,11 +352,43 @@ struct FakeServer::Impl {
     }
 };
 
-FakeServer::FakeServer(std::filesystem::path socket_path) : impl_(std::make_unique<Impl>(std::move(socket_path))) {
-    // A socket file left behind by an earlier run would make bind fail.
+namespace {
+
+// A socket file left behind by an earlier run would make bind fail.
+void remove_stale_socket(const std::filesystem::path& path) {
     struct stat st {};
-    if (::lstat(impl_->path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) std::filesystem::remove(impl_->path);
+    if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) std::filesystem::remove(path);
+}
+
+}  // namespace
+
+FakeServer::FakeServer(std::filesystem::path socket_path) : impl_(std::make_unique<Impl>(std::move(socket_path))) {
+    remove_stale_socket(impl_->path);
     impl_->start(asio::local::stream_protocol::endpoint(impl_->path.string()));
+}
+
+FakeServer::FakeServer(std::filesystem::path socket_path, ListeningAs user)
+    : impl_(std::make_unique<Impl>(std::move(socket_path))) {
+    remove_stale_socket(impl_->path);
+    asio::local::stream_protocol::endpoint endpoint(impl_->path.string());
+    impl_->acceptor.open(endpoint.protocol());
+    impl_->acceptor.bind(endpoint);
+    const int fd = impl_->acceptor.native_handle();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // This process may have threads, so the child makes system calls
+        // only, and ends without running anything of the parent's.
+        bool listening = ::setgroups(0, nullptr) == 0 && ::setgid(user.gid) == 0 && ::setuid(user.uid) == 0 &&
+                         ::listen(fd, SOMAXCONN) == 0;
+        ::_exit(listening ? 0 : 1);
+    }
+    if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "waitpid");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("could not listen as uid " + std::to_string(user.uid));
+    impl_->serve_in_background();
 }
 
 FakeServer::FakeServer(LoopbackTcp) : impl_(std::make_unique<Impl>(std::filesystem::path())) {

@@ -71,6 +71,9 @@ struct Reply {
     std::uint64_t filler_bytes = 0;
     std::string filler = "x";
     std::string body_tail;
+    // As `filler_bytes`: the filler without end, sent as fast as the client
+    // reads until it goes away.
+    static constexpr std::uint64_t endless = UINT64_MAX;
 
     static Reply json(std::string body, int status = 200) {
         Reply r;
@@ -97,6 +100,16 @@ public:
     // Listens on a free port of 127.0.0.1 instead.
     struct LoopbackTcp {};
     explicit FakeServer(LoopbackTcp);
+    // Listens on `socket_path`, with the listening begun by a child process
+    // that runs as this user: a client that asks who listens (SO_PEERCRED)
+    // is told this user, since that is whom the kernel noted when the
+    // listening began. The file and the serving stay this process's. Needs
+    // root; throws when the child cannot switch or listen.
+    struct ListeningAs {
+        unsigned uid;
+        unsigned gid;
+    };
+    FakeServer(std::filesystem::path socket_path, ListeningAs user);
     ~FakeServer();
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;

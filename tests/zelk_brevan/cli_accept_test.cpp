@@ -28,6 +28,14 @@ Cli edited(const std::function<void(Cli&)>& edit) {
     return cli;
 }
 
+// The defaults, with --socket given as `path`.
+Cli given_socket(std::string path) {
+    Cli cli = cli_with(std::nullopt);
+    cli.socket = std::move(path);
+    cli.socket_given = true;
+    return cli;
+}
+
 void expect_all_accepted(const std::vector<Accepted>& rows) {
     for (const Accepted& row : rows) {
         auto got = parse_words(row.words);
@@ -41,16 +49,18 @@ TEST(CliAccepts, RootOptions) {
         // Nothing given: every default, no command (the main body reports that).
         {{}, cli_with(std::nullopt)},
         // A value as the next argument or attached with "=".
-        {{"--socket", "/tmp/a.sock"}, edited([](Cli& c) { c.socket = "/tmp/a.sock"; })},
-        {{"--socket=/run/a.sock"}, edited([](Cli& c) { c.socket = "/run/a.sock"; })},
+        {{"--socket", "/tmp/a.sock"}, given_socket("/tmp/a.sock")},
+        {{"--socket=/run/a.sock"}, given_socket("/run/a.sock")},
         // Only the first "=" separates name and value.
-        {{"--socket=a=b"}, edited([](Cli& c) { c.socket = "a=b"; })},
+        {{"--socket=a=b"}, given_socket("a=b")},
         // A value that starts with "-" is fine in the attached form...
-        {{"--socket=-weird"}, edited([](Cli& c) { c.socket = "-weird"; })},
+        {{"--socket=-weird"}, given_socket("-weird")},
         // ...and "-" alone is a value, not an option.
-        {{"--socket", "-"}, edited([](Cli& c) { c.socket = std::string("-"); })},
+        {{"--socket", "-"}, given_socket("-")},
         // The next word is a value even when it names a subcommand.
-        {{"--socket", "health"}, edited([](Cli& c) { c.socket = "health"; })},
+        {{"--socket", "health"}, given_socket("health")},
+        // Given is given, also when the text is the default's own.
+        {{"--socket", std::string(default_socket_path())}, given_socket(std::string(default_socket_path()))},
         // --auth-mode checks no list; the empty text is a value too.
         {{"--auth-mode", "dev"}, edited([](Cli& c) { c.auth_mode = "dev"; })},
         {{"--auth-mode", "anything"}, edited([](Cli& c) { c.auth_mode = "anything"; })},
@@ -70,8 +80,9 @@ TEST(CliAccepts, RootOptions) {
          edited([](Cli& c) {
              c.start = c.stop = c.seed_dev_users = true;
              c.auth_mode = "dev";
-             c.dist = "d";
-             c.socket = "s";
+             c.dist = std::string("d");
+             c.socket = std::string("s");
+             c.socket_given = true;
              c.command = MetricsCmd{};
          })},
         // A trailing "--" ends the options and adds nothing.

@@ -108,6 +108,14 @@ Reply endless_head(std::string filler, std::uint64_t bytes) {
     return r;
 }
 
+// `head` raw, then `pattern` over and over for as long as the client reads.
+Reply flood(std::string head, std::string pattern) {
+    Reply r = raw(std::move(head));
+    r.filler = std::move(pattern);
+    r.filler_bytes = Reply::endless;
+    return r;
+}
+
 // Text with 1 MiB of header lines, then a complete reply.
 Reply huge_head_block() {
     Reply r = raw("HTTP/1.1 200 OK\r\n");
@@ -159,7 +167,10 @@ Reply never_answers() {
 
 INSTANTIATE_TEST_SUITE_P(Servers, RobustSlow,
                          testing::Values(SlowCase{"NeverAnswers", never_answers()},
-                                         SlowCase{"TricklesOneByteASecond", trickle()}),
+                                         SlowCase{"TricklesOneByteASecond", trickle()},
+                                         // Every read completes at once, so no
+                                         // timer's turn ever comes.
+                                         SlowCase{"FloodsInterimReplies", flood("", "HTTP/1.1 100 Continue\r\n\r\n")}),
                          [](const testing::TestParamInfo<SlowCase>& info) { return info.param.name; });
 
 // ----------------------------------------------------------------------------
@@ -192,6 +203,10 @@ TEST_F(Robust, BrokenRepliesEndWithOneErrorQuickly) {
          request_failed("invalid HTTP status-code parsed")},
         {"status code of four digits", raw("HTTP/1.1 2000 OK\r\n" + length + ok_json),
          request_failed("invalid HTTP status-code parsed")},
+        {"status code below 100", raw("HTTP/1.1 099 X\r\n" + length + ok_json),
+         request_failed("invalid HTTP status-code parsed")},
+        {"status code 000", raw("HTTP/1.1 000 X\r\n" + length + ok_json),
+         request_failed("invalid HTTP status-code parsed")},
         {"an HTTP version that is not 1.x", raw("HTTP/9.9 200 OK\r\n" + length + ok_json),
          request_failed("invalid HTTP version parsed")},
         {"no version at all", raw("200 OK\r\n" + length + ok_json), request_failed("invalid HTTP version parsed")},
@@ -217,6 +232,55 @@ TEST_F(Robust, BrokenRepliesEndWithOneErrorQuickly) {
         EXPECT_EQ(run.r.err, c.err) << c.what;
         EXPECT_EQ(run.r.status, 1) << c.what;
         EXPECT_LT(run.elapsed, 10s * slowdown) << c.what;
+    }
+}
+
+// ----------------------------------------------------------------------------
+// A chunk's size line, extension or trailer without end: the client holds
+// such metadata whole before it can use it, so only a bound on the bytes
+// it holds ends these, long before the 30 s deadline.
+
+// The peak resident size allowed: the program's own, far below what 30 s of
+// such a flood would fill. Under the address sanitizer the program's own
+// is larger (its shadow and allocator).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long metadata_peak_rss_kib = 96 * 1024;
+#else
+constexpr long metadata_peak_rss_kib = 32 * 1024;
+#endif
+
+TEST_F(Robust, EndlessChunkMetadataIsCutOffInBoundedMemory) {
+    // See RobustHugeBody: the figure includes this process's own peak.
+    rusage self{};
+    ::getrusage(RUSAGE_SELF, &self);
+    if (self.ru_maxrss >= metadata_peak_rss_kib)
+        GTEST_SKIP() << "this process already peaked at " << self.ru_maxrss << " KiB; run this test on its own";
+    const std::string chunked = "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* what;
+        Reply reply;
+    };
+    const std::vector<Case> cases{
+        {"a chunk extension without end", flood(chunked + "1;e=", "a")},
+        {"a chunk size of zeros without end", flood(chunked, "0")},
+        {"trailer lines without end", flood(chunked + "0\r\n", "x-t: y\r\n")},
+    };
+    for (const Case& c : cases) {
+        auto socket = next_socket();
+        zelk_test::FakeServer server(socket);
+        server.push(c.reply);
+        TimedRun run = run_timed(socket, {"health"}, 20s * slowdown);
+        EXPECT_EQ(run.r.out, "") << c.what;
+        EXPECT_EQ(run.r.err,
+                  "OpenRPC transport: connection error: chunk metadata is too large\n"
+                  "Error: Transport error: Failed to read response body: chunk metadata is too large\n")
+            << c.what;
+        EXPECT_EQ(run.r.status, 1) << c.what;
+        EXPECT_LT(run.r.peak_rss_kib, metadata_peak_rss_kib) << c.what;
+        EXPECT_LT(run.elapsed, 10s * slowdown) << c.what;
+        RecordProperty(std::string("elapsed_ms ") + c.what,
+                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(run.elapsed).count()));
+        RecordProperty(std::string("peak_rss_kib ") + c.what, std::to_string(run.r.peak_rss_kib));
     }
 }
 

@@ -18,4 +18,7 @@ std::string timed_out_text(std::string_view where, std::chrono::milliseconds lim
 // "reply body is larger than N bytes".
 std::string body_too_large_text(std::size_t limit);
 
+// A chunk's size line, extensions or trailer that outgrew the read buffer.
+inline constexpr std::string_view metadata_too_large = "chunk metadata is too large";
+
 }  // namespace openrpc

@@ -5,18 +5,18 @@
 #include <optional>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/deferred.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/error.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 
@@ -34,8 +34,6 @@ using boost::system::error_code;
 using Tcp = asio::ip::tcp;
 
 namespace {
-
-constexpr auto nothrow = asio::as_tuple(asio::use_awaitable);
 
 using Failure = HttpClient::Failure;
 using Outcome = std::expected<HttpClient::Reply, Failure>;
@@ -72,15 +70,23 @@ std::expected<Target, std::string> parse_target(std::string_view url) {
     return t;
 }
 
-// Sends the request and reads the reply on a connected stream, plain or TLS.
+// Sends the request and reads the reply on a connected stream, plain or TLS,
+// within the exchange's deadline.
 template <class Stream>
-asio::awaitable<Outcome> exchange(Stream& stream, const Target& target, std::string_view url, std::string_view body,
-                                  const Limits& limits) {
+asio::awaitable<Outcome> exchange(Stream& stream, Deadline& deadline, const Target& target, std::string_view url,
+                                  std::string_view body, const Limits& limits) {
     auto timed_out = [&] {
         return std::unexpected(Failure{Failure::Kind::Timeout, timed_out_text(url, limits.total)});
     };
-    auto other = [&](std::string_view step, std::string reason) {
-        return std::unexpected(Failure{Failure::Kind::Other, std::string(step) + std::string(url) + ": " + reason});
+    auto other = [&](std::string_view step, std::string_view reason) {
+        return std::unexpected(
+            Failure{Failure::Kind::Other, std::string(step) + std::string(url) + ": " + std::string(reason)});
+    };
+    auto body_failed = [&](const error_code& ec) {
+        if (ec == http::error::body_limit)
+            return other("error reading response body from ", body_too_large_text(limits.max_body));
+        if (ec == http::error::buffer_overflow) return other("error reading response body from ", metadata_too_large);
+        return other("error reading response body from ", os_error_text(ec));
     };
 
     // Send the request.
@@ -89,31 +95,28 @@ asio::awaitable<Outcome> exchange(Stream& stream, const Target& target, std::str
     request.set(http::field::content_type, "application/json");
     request.body() = std::string(body);
     request.prepare_payload();
-    auto [write_ec, written] = co_await http::async_write(stream, request, nothrow);
-    (void)written;
-    if (write_ec == beast::error::timeout) co_return timed_out();
-    if (write_ec) co_return other("error sending request to ", os_error_text(write_ec));
+    IoStep sent = co_await deadline.run(http::async_write(stream, request, asio::deferred));
+    if (sent.ec == beast::error::timeout) co_return timed_out();
+    if (sent.ec) co_return other("error sending request to ", os_error_text(sent.ec));
 
     // Read the reply head.
-    beast::flat_buffer buffer;
-    std::optional<ReplyParser> parser;
-    error_code head_ec = co_await read_final_head(stream, buffer, parser, limits);
+    ReplyReader reader(stream, deadline, limits);
+    error_code head_ec = co_await reader.read_head();
     if (head_ec == beast::error::timeout) co_return timed_out();
     // A declared length over the limit is found with the head; for a failed
     // status it does not matter, since that body is left unread.
     bool too_large = head_ec == http::error::body_limit;
     if (head_ec && !too_large) co_return other("error reading response from ", os_error_text(head_ec));
-    unsigned status = parser->get().result_int();
+    unsigned status = reader.status_code();
     if (!is_success(status)) co_return HttpClient::Reply{status, {}};
-    if (too_large) co_return other("error reading response body from ", body_too_large_text(limits.max_body));
+    if (too_large) co_return body_failed(head_ec);
 
     // Read the body.
-    error_code body_ec = co_await read_body(stream, buffer, *parser);
+    HttpClient::Reply reply{status, {}};
+    error_code body_ec = co_await reader.read_body(reply.body);
     if (body_ec == beast::error::timeout) co_return timed_out();
-    if (body_ec == http::error::body_limit)
-        co_return other("error reading response body from ", body_too_large_text(limits.max_body));
-    if (body_ec) co_return other("error reading response body from ", os_error_text(body_ec));
-    co_return HttpClient::Reply{status, std::move(parser->get().body())};
+    if (body_ec) co_return body_failed(body_ec);
+    co_return reply;
 }
 
 }  // namespace
@@ -132,7 +135,8 @@ ssl::context& HttpClient::tls_context() {
 }
 
 asio::awaitable<Outcome> HttpClient::post(std::string_view url, std::string_view body, Limits limits) {
-    auto deadline = std::chrono::steady_clock::now() + limits.total;
+    auto executor = co_await asio::this_coro::executor;
+    Deadline deadline(executor, limits.total);
     auto timed_out = [&] {
         return std::unexpected(Failure{Failure::Kind::Timeout, timed_out_text(url, limits.total)});
     };
@@ -147,21 +151,18 @@ asio::awaitable<Outcome> HttpClient::post(std::string_view url, std::string_view
 
     // Resolve the host. Name resolution cannot be interrupted; its time
     // still counts against the limit.
-    auto executor = co_await asio::this_coro::executor;
     Tcp::resolver resolver(executor);
-    auto [resolve_ec, endpoints] = co_await resolver.async_resolve(target->host, target->port, nothrow);
-    if (std::chrono::steady_clock::now() >= deadline) co_return timed_out();
+    auto [resolve_ec, endpoints] =
+        co_await resolver.async_resolve(target->host, target->port, asio::as_tuple(asio::use_awaitable));
+    if (deadline.passed()) co_return timed_out();
     if (resolve_ec) co_return connect_failed("failed to resolve `" + target->host + "`: " + resolve_ec.message());
 
-    if (!target->tls) {
-        beast::tcp_stream stream(executor);
-        stream.expires_at(deadline);
-        auto [connect_ec, peer] = co_await stream.async_connect(endpoints, nothrow);
-        (void)peer;
-        if (connect_ec == beast::error::timeout) co_return timed_out();
-        if (connect_ec) co_return connect_failed(os_error_text(connect_ec));
-        co_return co_await exchange(stream, *target, url, body, limits);
-    }
+    // Connect.
+    Tcp::socket socket(executor);
+    IoStep connected = co_await deadline.run(asio::async_connect(socket, endpoints, asio::deferred));
+    if (connected.ec == beast::error::timeout) co_return timed_out();
+    if (connected.ec) co_return connect_failed(os_error_text(connected.ec));
+    if (!target->tls) co_return co_await exchange(socket, deadline, *target, url, body, limits);
 
     ssl::context* context = nullptr;
     try {
@@ -169,12 +170,7 @@ asio::awaitable<Outcome> HttpClient::post(std::string_view url, std::string_view
     } catch (const boost::system::system_error& e) {
         co_return connect_failed(std::string("TLS set-up failed: ") + e.what());
     }
-    beast::ssl_stream<beast::tcp_stream> stream(executor, *context);
-    beast::get_lowest_layer(stream).expires_at(deadline);
-    auto [connect_ec, peer] = co_await beast::get_lowest_layer(stream).async_connect(endpoints, nothrow);
-    (void)peer;
-    if (connect_ec == beast::error::timeout) co_return timed_out();
-    if (connect_ec) co_return connect_failed(os_error_text(connect_ec));
+    ssl::stream<Tcp::socket> stream(std::move(socket), *context);
     // The server's name goes in the handshake and is checked against its
     // certificate.
     error_code address_ec;
@@ -182,10 +178,10 @@ asio::awaitable<Outcome> HttpClient::post(std::string_view url, std::string_view
     if (address_ec) SSL_set_tlsext_host_name(stream.native_handle(), target->host.c_str());
     stream.set_verify_mode(ssl::verify_peer);
     stream.set_verify_callback(ssl::host_name_verification(target->host));
-    auto [handshake_ec] = co_await stream.async_handshake(ssl::stream_base::client, nothrow);
-    if (handshake_ec == beast::error::timeout) co_return timed_out();
-    if (handshake_ec) co_return connect_failed("TLS handshake failed: " + handshake_ec.message());
-    co_return co_await exchange(stream, *target, url, body, limits);
+    IoStep shaken = co_await deadline.run(stream.async_handshake(ssl::stream_base::client, asio::deferred));
+    if (shaken.ec == beast::error::timeout) co_return timed_out();
+    if (shaken.ec) co_return connect_failed("TLS handshake failed: " + shaken.ec.message());
+    co_return co_await exchange(stream, deadline, *target, url, body, limits);
 }
 
 asio::awaitable<Result<UrlReply>> HttpClient::post_json(std::string_view url, std::string_view body, Limits limits) {

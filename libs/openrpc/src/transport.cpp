@@ -14,12 +14,14 @@ OpenRpcTransport::OpenRpcTransport(OpenRpcTransport&& other) noexcept
     : transport_type_(std::move(other.transport_type_)),
       http_client_(std::move(other.http_client_)),
       limits_(other.limits_),
+      peer_check_(other.peer_check_),
       next_id_(other.next_id_.load(std::memory_order_relaxed)) {}
 
 OpenRpcTransport& OpenRpcTransport::operator=(OpenRpcTransport&& other) noexcept {
     transport_type_ = std::move(other.transport_type_);
     http_client_ = std::move(other.http_client_);
     limits_ = other.limits_;
+    peer_check_ = other.peer_check_;
     next_id_.store(other.next_id_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     return *this;
 }
@@ -35,7 +37,7 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::exchange(std::string requ
 asio::awaitable<Result<std::string>> OpenRpcTransport::call_unix_http(std::string_view socket_path,
                                                                       std::string_view http_path,
                                                                       std::string_view request) const {
-    Result<std::string> body = co_await http_post_unix(socket_path, http_path, request, limits_);
+    Result<std::string> body = co_await http_post_unix(socket_path, http_path, request, limits_, peer_check_);
     if (!body) co_return body;
     if (auto fault = json::utf8::first_fault(*body))
         co_return std::unexpected(

@@ -1,25 +1,18 @@
 // The Unix-socket side of the transport: the probe connection, and one
 // HTTP/1.1 POST per call on a connection of its own.
+#include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <optional>
-#include <variant>
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/deferred.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core/basic_stream.hpp>
 #include <boost/beast/core/error.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/error.hpp>
 
 #include "failure_text.hpp"
@@ -38,8 +31,6 @@ using boost::system::error_code;
 namespace {
 
 using Local = asio::local::stream_protocol;
-using Stream = beast::basic_stream<Local, asio::any_io_executor, beast::unlimited_rate_policy>;
-constexpr auto nothrow = asio::as_tuple(asio::use_awaitable);
 
 // The HTTP client's one-line failure texts: for the connection itself, for a
 // body that broke off, and for each fault of a reply head.
@@ -80,14 +71,47 @@ void report_connection_failure(std::string_view text) {
     if (::write(STDERR_FILENO, line.data(), line.size()) < 0) return;
 }
 
-OpenRpcError connect_failure(std::string_view path, const error_code& ec) {
-    return OpenRpcError::connection("Failed to connect to " + std::string(path) + ": " + os_error_text(ec));
+OpenRpcError connect_failure(std::string_view path, std::string_view cause) {
+    return OpenRpcError::connection("Failed to connect to " + std::string(path) + ": " + std::string(cause));
 }
 
-// The socket address; a path too long for it fails as the system would.
-std::optional<Local::endpoint> endpoint_of(std::string_view path) {
-    if (path.size() >= sizeof(sockaddr_un::sun_path)) return std::nullopt;
-    return Local::endpoint(path);
+OpenRpcError connect_failure(std::string_view path, const error_code& ec) {
+    return connect_failure(path, os_error_text(ec));
+}
+
+error_code last_system_error() { return {errno, boost::system::system_category()}; }
+
+// A Unix-domain connect ends at once: connected, refused, or EAGAIN when the
+// listener's queue is full. Asio takes EAGAIN for a connect in progress,
+// waits until the socket is writable and then finds no error, so a full
+// queue would pass for a connection that every later write fails on. The
+// system call is made here, and what it says is the outcome; there is no
+// wait for the deadline to bound.
+error_code connect_now(Local::socket& socket, const Local::endpoint& endpoint) {
+    error_code ec;
+    socket.open(endpoint.protocol(), ec);
+    if (!ec) socket.non_blocking(true, ec);
+    if (ec) return ec;
+    if (::connect(socket.native_handle(), endpoint.data(), static_cast<socklen_t>(endpoint.size())) != 0)
+        return last_system_error();
+    return ec;
+}
+
+// Connects to `path` and, when asked, makes sure of whom the listener runs
+// as before anything is sent.
+std::optional<OpenRpcError> connect_checked(Local::socket& socket, std::string_view path, PeerCheck peer) {
+    if (path.size() >= sizeof(sockaddr_un::sun_path))
+        return connect_failure(path, make_error_code(boost::system::errc::filename_too_long));
+    if (error_code ec = connect_now(socket, Local::endpoint(path))) return connect_failure(path, ec);
+    if (peer == PeerCheck::None) return std::nullopt;
+    // The credentials the listener had when it began to listen.
+    ucred listener{};
+    socklen_t size = sizeof listener;
+    if (::getsockopt(socket.native_handle(), SOL_SOCKET, SO_PEERCRED, &listener, &size) != 0)
+        return connect_failure(path, last_system_error());
+    if (listener.uid == ::getuid() || listener.uid == 0) return std::nullopt;
+    return connect_failure(
+        path, "the listening process runs as uid " + std::to_string(listener.uid) + ", neither this user nor root");
 }
 
 // The request exactly as it goes on the wire; header names in lower case.
@@ -106,38 +130,16 @@ std::expected<std::string, std::string> request_bytes(std::string_view target, s
     return out;
 }
 
-// The body of a reply that declares its length, read straight into one
-// string of that size: the parser would copy it through its buffer and
-// re-arm the stream's timer for every read, which on a large reply cost more
-// than the reading itself. The bytes that came with the head go first; one
-// timer holds the rest of the exchange to its deadline.
-asio::awaitable<error_code> read_sized_body(Stream& stream, beast::flat_buffer& buffer, std::size_t length,
-                                            std::chrono::steady_clock::time_point deadline, std::string& body) {
-    using namespace asio::experimental::awaitable_operators;
-    body.resize(length);
-    std::size_t have = std::min(length, buffer.size());
-    asio::buffer_copy(asio::buffer(body.data(), have), buffer.data());
-    buffer.consume(have);
-    if (have == length) co_return error_code{};
-    asio::steady_timer timer(stream.get_executor(), deadline);
-    auto rest = asio::buffer(body.data() + have, length - have);
-    auto done = co_await (asio::async_read(stream.socket(), rest, nothrow) || timer.async_wait(nothrow));
-    if (done.index() == 1) co_return beast::error::timeout;
-    co_return std::get<0>(std::get<0>(done));
-}
-
 }  // namespace
 
-asio::awaitable<Result<OpenRpcTransport>> OpenRpcTransport::unix_socket(std::string_view path) {
-    std::optional<Local::endpoint> endpoint = endpoint_of(path);
-    if (!endpoint)
-        co_return std::unexpected(connect_failure(path, make_error_code(boost::system::errc::filename_too_long)));
+asio::awaitable<Result<OpenRpcTransport>> OpenRpcTransport::unix_socket(std::string_view path, PeerCheck peer) {
     // Only proves that a server listens: nothing is written, and the socket
     // closes when it goes out of scope.
     Local::socket probe(co_await asio::this_coro::executor);
-    auto [ec] = co_await probe.async_connect(*endpoint, nothrow);
-    if (ec) co_return std::unexpected(connect_failure(path, ec));
-    co_return OpenRpcTransport(TransportType{TransportType::UnixSocket{std::string(path), "/rpc"}}, nullptr);
+    if (auto failed = connect_checked(probe, path, peer)) co_return std::unexpected(std::move(*failed));
+    OpenRpcTransport transport(TransportType{TransportType::UnixSocket{std::string(path), "/rpc"}}, nullptr);
+    transport.peer_check_ = peer;
+    co_return transport;
 }
 
 asio::awaitable<Result<std::string>> OpenRpcTransport::http_post_unix(std::string_view socket_path,
@@ -148,7 +150,7 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::http_post_unix(std::strin
 
 asio::awaitable<Result<std::string>> OpenRpcTransport::http_post_unix(std::string_view socket_path,
                                                                       std::string_view http_path, std::string_view body,
-                                                                      Limits limits) {
+                                                                      Limits limits, PeerCheck peer) {
     auto timed_out = [&] { return std::unexpected(OpenRpcError::timeout(timed_out_text(socket_path, limits.total))); };
     auto body_too_large = [&] {
         return std::unexpected(
@@ -161,56 +163,44 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::http_post_unix(std::strin
         return std::unexpected(OpenRpcError::transport(std::string(step) + std::string(text)));
     };
 
-    std::optional<Local::endpoint> endpoint = endpoint_of(socket_path);
-    if (!endpoint)
-        co_return std::unexpected(
-            connect_failure(socket_path, make_error_code(boost::system::errc::filename_too_long)));
-
-    // One deadline for the whole exchange, set before any I/O. The stream is
+    // One deadline for the whole exchange, set before any I/O. The socket is
     // closed on every return, so the connection never outlives the call.
-    Stream stream(co_await asio::this_coro::executor);
-    stream.expires_after(limits.total);
-    const auto deadline = std::chrono::steady_clock::now() + limits.total;
+    auto executor = co_await asio::this_coro::executor;
+    Deadline deadline(executor, limits.total);
+    Local::socket socket(executor);
 
-    // Connect.
-    auto [connect_ec] = co_await stream.async_connect(*endpoint, nothrow);
-    if (connect_ec == beast::error::timeout) co_return timed_out();
-    if (connect_ec) co_return std::unexpected(connect_failure(socket_path, connect_ec));
+    // Connect, and make sure of who listens.
+    if (auto failed = connect_checked(socket, socket_path, peer)) co_return std::unexpected(std::move(*failed));
 
     // Build the request.
     auto request = request_bytes(http_path, body);
     if (!request) co_return std::unexpected(OpenRpcError::transport("Failed to build request: " + request.error()));
 
     // Send it.
-    auto [write_ec, written] = co_await asio::async_write(stream, asio::buffer(*request), nothrow);
-    (void)written;
-    if (write_ec == beast::error::timeout) co_return timed_out();
-    if (write_ec) co_return broken("Request failed: ", io_failure);
+    IoStep sent = co_await deadline.run(asio::async_write(socket, asio::buffer(*request), asio::deferred));
+    if (sent.ec == beast::error::timeout) co_return timed_out();
+    if (sent.ec) co_return broken("Request failed: ", io_failure);
 
     // Read the reply head, then the body whatever the status.
-    beast::flat_buffer buffer;
-    std::optional<ReplyParser> parser;
-    error_code head_ec = co_await read_final_head(stream, buffer, parser, limits);
+    ReplyReader reader(socket, deadline, limits);
+    error_code head_ec = co_await reader.read_head();
     if (head_ec == beast::error::timeout) co_return timed_out();
     if (head_ec == http::error::body_limit) co_return body_too_large();
     if (head_ec) co_return broken("Request failed: ", head_failure(head_ec));
     std::string reply_body;
-    error_code body_ec;
-    if (auto length = parser->content_length(); length && !parser->is_done())
-        body_ec = co_await read_sized_body(stream, buffer, static_cast<std::size_t>(*length), deadline, reply_body);
-    else if (body_ec = co_await read_body(stream, buffer, *parser); !body_ec)
-        reply_body = std::move(parser->get().body());
+    error_code body_ec = co_await reader.read_body(reply_body);
     if (body_ec == beast::error::timeout) co_return timed_out();
     if (body_ec == http::error::body_limit) co_return body_too_large();
+    if (body_ec == http::error::buffer_overflow) co_return broken("Failed to read response body: ", metadata_too_large);
     if (body_ec) co_return broken("Failed to read response body: ", body_failure);
 
     // Done with the connection: let the server see it close.
     error_code ignored;
-    stream.socket().shutdown(Local::socket::shutdown_both, ignored);
-    stream.close();
+    socket.shutdown(Local::socket::shutdown_both, ignored);
+    socket.close(ignored);
 
     // Test the status.
-    unsigned status = parser->get().result_int();
+    unsigned status = reader.status_code();
     if (!is_success(status))
         co_return std::unexpected(OpenRpcError::transport(
             "HTTP " + status_text(status) + " from " + std::string(http_path) + ": " + json::utf8::lossy(reply_body)));

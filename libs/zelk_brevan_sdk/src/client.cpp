@@ -4,9 +4,11 @@
 
 namespace zelk_brevan_sdk {
 
-boost::asio::awaitable<openrpc::Result<ZelkBrevanClient>> ZelkBrevanClient::connect_socket(std::string socket_path) {
+boost::asio::awaitable<openrpc::Result<ZelkBrevanClient>> ZelkBrevanClient::connect_socket(std::string socket_path,
+                                                                                           openrpc::PeerCheck peer) {
     // The path lives in this frame, so the caller's text may be gone by the time we run.
-    openrpc::Result<openrpc::OpenRpcTransport> transport = co_await openrpc::OpenRpcTransport::unix_socket(socket_path);
+    openrpc::Result<openrpc::OpenRpcTransport> transport =
+        co_await openrpc::OpenRpcTransport::unix_socket(socket_path, peer);
     if (!transport) co_return std::unexpected(std::move(transport.error()));
     co_return ZelkBrevanClient(std::move(*transport));
 }

@@ -115,7 +115,11 @@ Awaitable<Result<ZelkProcFactory>> connect_default_socket() {
     // The environment's texts are UTF-8 already; the lossy form only guards
     // the text handed on and printed.
     std::string path = json::utf8::lossy(socket::default_path().native());
-    auto client = co_await ZelkProcRPCAPIClient::connect_socket(path);
+    // Unless the environment named it, the place may be one that another
+    // local user could have listened on first (under /tmp with HOME unset),
+    // so the listener must be this user or root.
+    auto peer = socket::default_path_named() ? openrpc::PeerCheck::None : openrpc::PeerCheck::OwnUserOrRoot;
+    auto client = co_await ZelkProcRPCAPIClient::connect_socket(path, peer);
     if (!client)
         co_return std::unexpected(
             zelk::Error("failed to connect to default socket " + path + ": " + client.error().text()));

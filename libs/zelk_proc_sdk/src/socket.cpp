@@ -27,6 +27,8 @@ std::filesystem::path socket_base_dir() {
 
 std::filesystem::path rpc_path() { return socket_base_dir() / "zelk_proc" / "rpc.sock"; }
 
+bool default_path_named() { return unicode_env("ZELK_PROC_SOCKET") || unicode_env("ZELK_SOCKET_DIR"); }
+
 std::filesystem::path default_path() {
     if (auto path = unicode_env("ZELK_PROC_SOCKET")) return std::filesystem::path(*path);
     return rpc_path();

@@ -62,6 +62,16 @@ struct Limits {
     std::size_t max_body = std::size_t{256} * 1024 * 1024;
 };
 
+// Whom the process listening on a Unix socket must run as. A socket that
+// lies where the user said it does is theirs to trust. One in a default
+// place may not be: with HOME unset the place is under /tmp, with HOME empty
+// it is relative to the working directory, and any local user who listens
+// there first would receive every request.
+enum class PeerCheck : std::uint8_t {
+    None,           // whoever listens
+    OwnUserOrRoot,  // the caller's real user, or root; anyone else is refused before a byte is sent
+};
+
 // A reply's result as it stands in the reply text, checked to be well-formed
 // JSON; `elements` counts its elements when it is an array.
 struct ResultText {
@@ -97,7 +107,9 @@ public:
 class OpenRpcTransport {
 public:
     // Proves a server listens at `path` with one connection, closed at once.
-    static boost::asio::awaitable<Result<OpenRpcTransport>> unix_socket(std::string_view path);
+    // `peer` applies to that connection and to every call's.
+    static boost::asio::awaitable<Result<OpenRpcTransport>> unix_socket(std::string_view path,
+                                                                        PeerCheck peer = PeerCheck::None);
     // A URL transport; nothing is checked or connected until a call. Defined
     // in the openrpc_url library.
     static Result<OpenRpcTransport> http(std::string_view url);
@@ -111,6 +123,7 @@ public:
     // The bounds of every later call (by default 30 s and 256 MiB).
     void set_limits(Limits limits) noexcept { limits_ = limits; }
     const Limits& limits() const noexcept { return limits_; }
+    PeerCheck peer_check() const noexcept { return peer_check_; }
 
     // One call: the next id, the envelope around `params`, the exchange, and
     // the reply's result read as R.
@@ -139,7 +152,7 @@ public:
                                                                       std::string_view body);
     static boost::asio::awaitable<Result<std::string>> http_post_unix(std::string_view socket_path,
                                                                       std::string_view http_path, std::string_view body,
-                                                                      Limits limits);
+                                                                      Limits limits, PeerCheck peer = PeerCheck::None);
 
 private:
     OpenRpcTransport(TransportType type, std::shared_ptr<UrlClient> client);
@@ -155,6 +168,7 @@ private:
     TransportType transport_type_;
     std::shared_ptr<UrlClient> http_client_;
     Limits limits_;
+    PeerCheck peer_check_ = PeerCheck::None;
     mutable std::atomic<std::uint64_t> next_id_{1};
 };
 

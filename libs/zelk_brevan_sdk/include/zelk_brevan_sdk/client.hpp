@@ -16,8 +16,10 @@ namespace zelk_brevan_sdk {
 class ZelkBrevanClient {
 public:
     // Opens the client's transport, which proves with one connection that a
-    // server listens at `socket_path`. The transport's error comes back as is.
-    static boost::asio::awaitable<openrpc::Result<ZelkBrevanClient>> connect_socket(std::string socket_path);
+    // server listens at `socket_path`; `peer` applies to it and every call.
+    // The transport's error comes back as is.
+    static boost::asio::awaitable<openrpc::Result<ZelkBrevanClient>> connect_socket(
+        std::string socket_path, openrpc::PeerCheck peer = openrpc::PeerCheck::None);
 
     // Each method sends its params as they are and gives the result, or the
     // transport's error unchanged. The client must outlive the call; calls

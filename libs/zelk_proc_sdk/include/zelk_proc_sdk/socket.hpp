@@ -17,4 +17,8 @@ std::filesystem::path rpc_path();
 // ZELK_PROC_SOCKET when set and valid UTF-8 (even empty), else `rpc_path()`.
 std::filesystem::path default_path();
 
+// Whether the environment names the place of `default_path()`, by
+// ZELK_PROC_SOCKET or ZELK_SOCKET_DIR, rather than HOME or /tmp providing it.
+bool default_path_named();
+
 }  // namespace zelk_proc_sdk::socket

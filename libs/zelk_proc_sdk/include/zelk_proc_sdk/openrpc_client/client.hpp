@@ -20,8 +20,10 @@ class ZelkProcRPCAPIClient {
 public:
     explicit ZelkProcRPCAPIClient(openrpc::OpenRpcTransport transport) : transport_(std::move(transport)) {}
 
-    // Probes the supervisor's socket once; a client exists only when that worked.
-    static Awaitable<openrpc::Result<ZelkProcRPCAPIClient>> connect_socket(std::string path);
+    // Probes the supervisor's socket once; a client exists only when that
+    // worked. `peer` applies to the probe and to every call.
+    static Awaitable<openrpc::Result<ZelkProcRPCAPIClient>> connect_socket(
+        std::string path, openrpc::PeerCheck peer = openrpc::PeerCheck::None);
 
     // Operations borrow the client; it must outlive their completion.
     Awaitable<openrpc::Result<ServiceStatusOutput>> service_status(ServiceStatusInput input) const;
