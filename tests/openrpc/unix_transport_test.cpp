@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <set>
 
 #include <boost/asio/co_spawn.hpp>
@@ -394,6 +395,8 @@ struct FloodCase {
     Reply reply;
 };
 
+void PrintTo(const FloodCase& c, std::ostream* out) { *out << c.name; }
+
 class Flood : public UnixTransport, public testing::WithParamInterface<FloodCase> {};
 
 // Every read of a flood completes at once, so only a deadline that the
@@ -429,6 +432,8 @@ struct MetadataCase {
     const char* name;
     Reply reply;
 };
+
+void PrintTo(const MetadataCase& c, std::ostream* out) { *out << c.name; }
 
 class EndlessChunkMetadata : public UnixTransport, public testing::WithParamInterface<MetadataCase> {};
 

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct Case {
     Named named;
     bool refused;
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class PlantedSocket : public testing::TestWithParam<Case> {
 protected:

@@ -240,11 +240,12 @@ TEST_F(Robust, BrokenRepliesEndWithOneErrorQuickly) {
 // such metadata whole before it can use it, so only a bound on the bytes
 // it holds ends these, long before the 30 s deadline.
 
-// The peak resident size allowed: the program's own, far below what 30 s of
-// such a flood would fill. Under the address sanitizer the program's own
-// is larger (its shadow and allocator).
+// The peak resident size allowed: the program's own, far below the
+// gigabytes that 30 s of such a flood would fill. Under the address
+// sanitizer a run that only fails to connect already peaks near 100 MB (its
+// shadow and allocator), so there the bound only shows that nothing grew.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long metadata_peak_rss_kib = 96 * 1024;
+constexpr long metadata_peak_rss_kib = 192 * 1024;
 #else
 constexpr long metadata_peak_rss_kib = 32 * 1024;
 #endif
