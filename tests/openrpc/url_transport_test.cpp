@@ -119,6 +119,47 @@ TEST_F(UrlTransport, AServerThatNeverAnswersTimesOut) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 }
 
+// `head` raw, then `pattern` over and over for as long as the client reads.
+Reply flood(std::string head, std::string pattern) {
+    Reply r;
+    r.action = Reply::Action::Raw;
+    r.body = std::move(head);
+    r.filler = std::move(pattern);
+    r.filler_bytes = Reply::endless;
+    return r;
+}
+
+// The URL client reads replies with the same loop as the socket transport:
+// one deadline, however fast the server sends.
+TEST_F(UrlTransport, AFloodOfInterimRepliesEndsAtTheDeadline) {
+    server.push(flood("", "HTTP/1.1 100 Continue\r\n\r\n"));
+    auto started = std::chrono::steady_clock::now();
+    auto r = call(server.url(), {.total = 100ms});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "Timeout: Request to " + server.url() + " timed out after 100 ms");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
+// A server that takes the connection and never answers the TLS handshake
+// (the fake server waits for an HTTP request that never comes).
+TEST_F(UrlTransport, ATlsHandshakeThatNeverEndsTimesOut) {
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/rpc";
+    auto started = std::chrono::steady_clock::now();
+    auto r = call(url, {.total = 200ms});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "Timeout: Request to " + url + " timed out after 200 ms");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
+// ...and the same bound on a chunk's metadata.
+TEST_F(UrlTransport, EndlessChunkMetadataIsATransportError) {
+    server.push(flood("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n1;e=", "a"));
+    auto r = call(server.url());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(),
+              "Transport error: error reading response body from " + server.url() + ": chunk metadata is too large");
+}
+
 TEST_F(UrlTransport, ABodyOverTheCapIsATransportError) {
     server.push(Reply::json(std::string(2000, ' ') + ok_reply));
     auto r = call(server.url(), {30s, 1000});
