@@ -55,9 +55,9 @@ struct IoStep {
     std::size_t bytes = 0;
 };
 
-// The one deadline of an exchange. Connecting, writing and every read race
-// the same timer, so that no step (and no number of steps) can hold the
-// exchange past it.
+// The one deadline of an exchange. Every step that can wait (connecting,
+// writing, each read) races the same timer, so that no step, and no number
+// of steps, can hold the exchange past it.
 class Deadline {
 public:
     Deadline(const boost::asio::any_io_executor& executor, std::chrono::milliseconds limit)
