@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ostream>
 #include <set>
 
 #include <boost/asio/co_spawn.hpp>
@@ -395,8 +394,6 @@ struct FloodCase {
     Reply reply;
 };
 
-void PrintTo(const FloodCase& c, std::ostream* out) { *out << c.name; }
-
 class Flood : public UnixTransport, public testing::WithParamInterface<FloodCase> {};
 
 // Every read of a flood completes at once, so only a deadline that the
@@ -426,14 +423,12 @@ INSTANTIATE_TEST_SUITE_P(
         FloodCase{
             "OneByteChunksAfterAnInterimReply",
             flood("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n", "1\r\nx\r\n")}),
-    [](const testing::TestParamInfo<FloodCase>& info) { return info.param.name; });
+    zelk_test::CaseName{});
 
 struct MetadataCase {
     const char* name;
     Reply reply;
 };
-
-void PrintTo(const MetadataCase& c, std::ostream* out) { *out << c.name; }
 
 class EndlessChunkMetadata : public UnixTransport, public testing::WithParamInterface<MetadataCase> {};
 
@@ -459,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, EndlessChunkMetadata,
                                          MetadataCase{"ZerosOfASize", flood(chunked_head, "0")},
                                          MetadataCase{"TrailerLines", flood(chunked_head + "0\r\n", "x-t: y\r\n")},
                                          MetadataCase{"OneTrailerLine", flood(chunked_head + "0\r\nx-t: ", "y")}),
-                         [](const testing::TestParamInfo<MetadataCase>& info) { return info.param.name; });
+                         zelk_test::CaseName{});
 
 TEST_F(UnixTransport, TheDefaultLimitsAreThirtySecondsAnd256MiB) {
     OpenRpcTransport t = open();

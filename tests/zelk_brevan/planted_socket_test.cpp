@@ -13,10 +13,10 @@
 
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/case_name.hpp"
 #include "support/fake_server.hpp"
 #include "support/process.hpp"
 
@@ -41,8 +41,6 @@ struct Case {
     Named named;
     bool refused;
 };
-
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class PlantedSocket : public testing::TestWithParam<Case> {
 protected:
@@ -127,6 +125,6 @@ INSTANTIATE_TEST_SUITE_P(Places, PlantedSocket,
                              Case{"SupervisorUnderNamedSocketDir", Peer::Supervisor, true, Named::SocketDir, false},
                              // The user's own supervisor in the default place passes.
                              Case{"OwnSupervisorDefaultPlace", Peer::Supervisor, false, Named::Nothing, false}),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         zelk_test::CaseName{});
 
 }  // namespace

@@ -3,9 +3,8 @@
 namespace zelk_proc_sdk::openrpc_client {
 
 Awaitable<openrpc::Result<ZelkProcRPCAPIClient>> ZelkProcRPCAPIClient::connect_socket(std::string path,
-                                                                                       openrpc::PeerCheck peer) {
-    openrpc::Result<openrpc::OpenRpcTransport> transport =
-        co_await openrpc::OpenRpcTransport::unix_socket(path, peer);
+                                                                                      openrpc::PeerCheck peer) {
+    openrpc::Result<openrpc::OpenRpcTransport> transport = co_await openrpc::OpenRpcTransport::unix_socket(path, peer);
     if (!transport) co_return std::unexpected(std::move(transport.error()));
     co_return ZelkProcRPCAPIClient(std::move(*transport));
 }
