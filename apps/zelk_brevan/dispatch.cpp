@@ -23,15 +23,14 @@ using output::printed;
 using zelk_brevan_sdk::ZelkBrevanClient;
 using namespace zelk_brevan_sdk;  // the params and result types of the method table
 
-// The client method that takes each params type, and its JSON-RPC name.
+// The JSON-RPC method that takes each params type, and its result type.
 template <class Input>
 struct MethodOf;
-#define ZELK_BREVAN_METHOD_OF(name, rpc_name, Input, Output)                                         \
-    template <>                                                                                      \
-    struct MethodOf<Input> {                                                                         \
-        static constexpr std::string_view rpc = rpc_name;                                            \
-        static constexpr awaitable<openrpc::Result<Output>> (ZelkBrevanClient::*call)(Input) const = \
-            &ZelkBrevanClient::name;                                                                 \
+#define ZELK_BREVAN_METHOD_OF(name, rpc_name, Input, Output_) \
+    template <>                                               \
+    struct MethodOf<Input> {                                  \
+        static constexpr std::string_view rpc = rpc_name;     \
+        using Output = Output_;                               \
     };
 ZELK_BREVAN_METHODS(ZELK_BREVAN_METHOD_OF)
 #undef ZELK_BREVAN_METHOD_OF
@@ -182,12 +181,17 @@ std::optional<std::string> unsent(const GroupCmd::Create& c) {
 
 // --- The common step of every row.
 
+// The call of the row's client method, with its result printed from the
+// reply's text: the reply is read once to find it good (every fault
+// reported as the client method would report it), and once more to print
+// it, so that a large result is never held as records.
 template <class Input>
 awaitable<zelk::Result<void>> call_and_print(const ZelkBrevanClient& client, Input params) {
-    auto result = co_await (client.*MethodOf<Input>::call)(std::move(params));
+    using Output = typename MethodOf<Input>::Output;
+    auto reply = co_await client.transport().call_checked<Output>(MethodOf<Input>::rpc, std::move(params));
     // The transport's text is the whole report: no context, no causes.
-    if (!result) co_return std::unexpected(zelk::Error(result.error().text()));
-    co_return printed(print_json(*result));
+    if (!reply) co_return std::unexpected(zelk::Error(reply.error().text()));
+    co_return printed(print_json_text<Output>(reply->result()));
 }
 
 template <class Cmd>

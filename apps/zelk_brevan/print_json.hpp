@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "json/record.hpp"
+#include "json/text.hpp"
 #include "json/writer.hpp"
 #include "zelk_brevan/output.hpp"
 
@@ -41,6 +42,22 @@ std::error_code print_json(const T& value) {
     json::Writer w(text, json::Layout::Pretty);
     w.drain_beyond(StdoutSink::one_write_limit, &StdoutSink::take, &sink);
     json::Codec<T>::write(value, w);
+    text += '\n';
+    return sink.finish(text);
+}
+
+// The same for a result that is still the text of its reply, found by
+// `json::check<T>` to read as T: the bytes `print_json` writes for that T,
+// written straight from the text, so that a large result never exists as
+// records or a tree.
+template <class T>
+std::error_code print_json_text(std::string_view checked) {
+    std::string text;
+    text.reserve(128);
+    StdoutSink sink;
+    json::Writer w(text, json::Layout::Pretty);
+    w.drain_beyond(StdoutSink::one_write_limit, &StdoutSink::take, &sink);
+    json::print<T>(checked, w);
     text += '\n';
     return sink.finish(text);
 }

@@ -15,6 +15,7 @@
 
 #include "json/reader.hpp"
 #include "json/record.hpp"
+#include "json/text.hpp"
 #include "json/writer.hpp"
 
 namespace {
@@ -176,7 +177,7 @@ std::string read_via_text(std::string_view text) {
     json::Reader check(text);
     auto elements = check.skip_value();
     if (!elements) return "not checked: " + elements.error().text();
-    auto r = json::from_checked_text<T>(text, *elements);
+    auto r = json::from_checked_text<T>(text);
     return r ? json::to_json(*r, json::Layout::Compact) : r.error().text();
 }
 

@@ -1,16 +1,6 @@
 #include "json/reader.hpp"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "json/utf8.hpp"
 
@@ -21,26 +11,26 @@ namespace {
 constexpr bool is_ws(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// Bytes that end a plain run inside a string: the quote, the backslash, the
-// control characters, and every non-ASCII byte, whose sequence is checked.
-constexpr std::array<bool, 256> string_stop = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 0x20; ++c) t[c] = true;
-    for (int c = 0x80; c < 0x100; ++c) t[c] = true;
-    t['"'] = true;
-    t['\\'] = true;
-    return t;
-}();
-
-// Marks the high bit of each byte of `w` (read little-endian) that is one of
-// `string_stop`. A borrow can mark a byte above a marked one by mistake, but
-// never one below, so the lowest mark is always exact.
-constexpr std::uint64_t stop_bytes(std::uint64_t w) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t high = 0x8080808080808080ull;
-    auto zero_bytes = [](std::uint64_t x) { return (x - ones) & ~x & high; };
-    std::uint64_t below_space = (w - ones * 0x20) & ~w & high;
-    return below_space | zero_bytes(w ^ (ones * '"')) | zero_bytes(w ^ (ones * '\\')) | (w & high);
+// Appends a code point read from an escape.
+void append_utf8(std::string& out, char32_t c) {
+    char seq[4];
+    std::size_t n = 0;
+    if (c < 0x80) {
+        seq[n++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+        seq[n++] = static_cast<char>(0xc0 | (c >> 6));
+        seq[n++] = static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        seq[n++] = static_cast<char>(0xe0 | (c >> 12));
+        seq[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        seq[n++] = static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        seq[n++] = static_cast<char>(0xf0 | (c >> 18));
+        seq[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        seq[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        seq[n++] = static_cast<char>(0x80 | (c & 0x3f));
+    }
+    out.append(seq, n);
 }
 
 int hex_value(unsigned char c) {
@@ -48,24 +38,6 @@ int hex_value(unsigned char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
 }
 
 // Cuts a scratch stack back to where a container's items began, when the
@@ -147,7 +119,7 @@ std::expected<bool, Error> Reader::next_element(bool first) {
     return std::unexpected(error_after_peek(msg::expected_list_comma_or_end));
 }
 
-std::expected<std::optional<std::string>, Error> Reader::next_key(bool first) {
+std::expected<std::optional<RawString>, Error> Reader::next_raw_key(bool first) {
     auto p = peek_token();
     if (!p) return std::unexpected(error_after_peek(msg::eof_object));
     if (*p == '}') return std::nullopt;
@@ -159,12 +131,27 @@ std::expected<std::optional<std::string>, Error> Reader::next_key(bool first) {
     }
     if (!p) return std::unexpected(error_after_peek(msg::eof_value));
     if (*p == '"') {
-        auto key = string();
-        if (!key) return std::unexpected(std::move(key.error()));
-        return std::optional<std::string>(std::move(*key));
+        bump();
+        const std::size_t start = pos_;
+        scratch_.clear();  // only escapes land here
+        auto escaped = parse_string_into<false>(scratch_);
+        if (!escaped) return std::unexpected(std::move(escaped.error()));
+        return RawString{text_.substr(start, pos_ - 1 - start), *escaped};
     }
     if (*p == '}') return std::unexpected(error_after_peek(msg::trailing_comma));
     return std::unexpected(error_after_peek(msg::key_must_be_string));
+}
+
+std::expected<std::optional<std::string>, Error> Reader::next_key(bool first) {
+    auto key = next_raw_key(first);
+    if (!key) return std::unexpected(std::move(key.error()));
+    if (!*key) return std::nullopt;
+    std::string out;
+    if ((*key)->escaped)
+        detail::append_unescaped(out, (*key)->body);
+    else
+        out = (*key)->body;
+    return std::optional<std::string>(std::move(out));
 }
 
 std::expected<void, Error> Reader::colon() {
@@ -254,50 +241,16 @@ std::expected<std::uint16_t, Error> Reader::hex_escape() {
     return n;
 }
 
-void Reader::skip_plain_string_bytes() noexcept {
-    // A local cursor lets the compiler keep it in a register.
-    const char* data = text_.data();
-    std::size_t i = pos_;
-    const std::size_t size = text_.size();
-#if defined(__SSE2__)
-    // Sixteen bytes at a time where every x86-64 processor can: a signed
-    // compare below 0x20 catches the control characters and, as negative
-    // bytes, everything from 0x80 up.
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i space = _mm_set1_epi8(0x20);
-    for (; i + 16 <= size; i += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
-                                     _mm_cmplt_epi8(bytes, space));
-        if (int mask = _mm_movemask_epi8(stops)) {
-            pos_ = i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
-            return;
-        }
-    }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-        for (std::uint64_t word; i + 8 <= size; i += 8) {
-            std::memcpy(&word, data + i, 8);
-            if (std::uint64_t stops = stop_bytes(word)) {
-                pos_ = i + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
-                return;
-            }
-        }
-    }
-    while (i < size && !string_stop[static_cast<unsigned char>(data[i])]) ++i;
-    pos_ = i;
-}
-
 template <bool Keep>
-std::expected<void, Error> Reader::parse_string_into(std::string& out) {
+std::expected<bool, Error> Reader::parse_string_into(std::string& out) {
     // A malformed UTF-8 sequence is reported only once the string has been
     // read whole, so a later fault in the same string (a bad escape, a
     // control character, the end of the text) takes precedence.
     bool well_formed = true;
+    bool escaped = false;
     std::size_t run = pos_;  // the first byte not yet copied to `out`
     for (;;) {
-        skip_plain_string_bytes();
+        pos_ = utf8_known_ ? detail::next_string_stop<false>(text_, pos_) : detail::next_string_stop<true>(text_, pos_);
         if (pos_ == text_.size()) return std::unexpected(error_here(msg::eof_string));
         auto c = static_cast<unsigned char>(text_[pos_]);
         if (c >= 0x80) {
@@ -310,11 +263,12 @@ std::expected<void, Error> Reader::parse_string_into(std::string& out) {
         ++pos_;
         if (c == '"') break;
         if (c != '\\') return std::unexpected(error_here(msg::control_character));
-        if (auto r = parse_escape(out); !r) return r;
+        escaped = true;
+        if (auto r = parse_escape(out); !r) return std::unexpected(std::move(r.error()));
         run = pos_;
     }
     if (!well_formed) return std::unexpected(error_here(msg::invalid_unicode));
-    return {};
+    return escaped;
 }
 
 std::expected<void, Error> Reader::parse_escape(std::string& out) {
@@ -351,70 +305,10 @@ std::expected<void, Error> Reader::parse_escape(std::string& out) {
 }
 
 std::expected<Value, Error> Reader::parse_number() {
-    std::size_t start = pos_;
-    bool negative = false;
-    if (text_[pos_] == '-') {
-        negative = true;
-        ++pos_;
-    }
-    if (pos_ == text_.size()) return std::unexpected(error_here(msg::eof_value));
-    auto peek_digit = [&] { return pos_ < text_.size() && is_digit(static_cast<unsigned char>(text_[pos_])); };
-
-    std::uint64_t significand = 0;
-    bool overflow = false;
-    auto c = static_cast<unsigned char>(text_[pos_++]);
-    if (c == '0') {
-        if (peek_digit()) return std::unexpected(error_after_peek(msg::invalid_number));
-    } else if (is_digit(c)) {
-        significand = c - '0';
-        while (peek_digit()) {
-            unsigned digit = static_cast<unsigned char>(text_[pos_++]) - '0';
-            if (!overflow && (significand > (UINT64_MAX - digit) / 10))
-                overflow = true;
-            else if (!overflow)
-                significand = significand * 10 + digit;
-        }
-    } else {
-        return std::unexpected(error_here(msg::invalid_number));
-    }
-
-    bool is_float = overflow;
-    if (pos_ < text_.size() && text_[pos_] == '.') {
-        is_float = true;
-        ++pos_;
-        if (!peek_digit())
-            return std::unexpected(error_after_peek(pos_ < text_.size() ? msg::invalid_number : msg::eof_value));
-        while (peek_digit()) ++pos_;
-    }
-    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-        is_float = true;
-        ++pos_;
-        if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-        if (pos_ == text_.size()) return std::unexpected(error_here(msg::eof_value));
-        if (!is_digit(static_cast<unsigned char>(text_[pos_++])))
-            return std::unexpected(error_here(msg::invalid_number));
-        while (peek_digit()) ++pos_;
-    }
-
-    if (!is_float) {
-        if (!negative) return Value(significand);
-        if (significand == 0) return Value(-0.0);
-        if (significand <= static_cast<std::uint64_t>(INT64_MAX) + 1)
-            return Value(static_cast<std::int64_t>(0 - significand));
-        return Value(-static_cast<double>(significand));
-    }
-
-    const char* first = text_.data() + start;
-    const char* last = text_.data() + pos_;
-    double d = 0;
-    auto res = std::from_chars(first, last, d);
-    if (res.ec == std::errc::result_out_of_range) {
-        // Overflow and underflow both land here; strtod tells them apart.
-        std::string copy(first, last);
-        d = std::strtod(copy.c_str(), nullptr);
-    }
-    if (std::isinf(d)) return std::unexpected(error_here(msg::number_out_of_range));
-    return Value(d);
+    detail::NumberScan scan = detail::scan_number(text_, pos_);
+    pos_ = scan.end;
+    if (!scan.fault.empty()) return std::unexpected(Error{std::string(scan.fault), position_of(scan.fault_at)});
+    return scan.number.value();
 }
 
 std::expected<Value, Error> Reader::value() {

@@ -189,6 +189,26 @@ void Writer::string(std::string_view s) {
     append_quoted(out_, s);
 }
 
+void Writer::raw_scalar(std::string_view token) {
+    before_value();
+    out_ += token;
+}
+
+void Writer::raw_string(std::string_view body) {
+    before_value();
+    out_ += '"';
+    out_ += body;
+    out_ += '"';
+}
+
+void Writer::raw_key(std::string_view body) {
+    before_value();
+    out_ += '"';
+    out_ += body;
+    out_ += layout_ == Layout::Pretty ? "\": " : "\":";
+    after_key_ = true;
+}
+
 void Writer::begin_object() { open('{'); }
 void Writer::end_object() { close('}'); }
 void Writer::begin_array() { open('['); }

@@ -1,11 +1,15 @@
 // Reading a JSON-RPC reply straight from its text with the streaming reader,
-// so that every fault in the envelope is reported with its line and column.
+// so that every fault in the envelope is reported with its line and column,
+// and in the same pass deciding whether the result reads as the caller's
+// type. Nothing of the reply is kept but where its result stands, and the
+// error member's fields.
 #include <bitset>
 #include <optional>
 #include <span>
 
 #include "json/reader.hpp"
-#include "json/record.hpp"
+#include "json/text.hpp"
+#include "json/value_text.hpp"
 #include "openrpc/transport.hpp"
 
 namespace openrpc {
@@ -15,21 +19,20 @@ namespace {
 template <class T>
 using Read = std::expected<T, json::Error>;
 
-// The error member of a reply.
+// The error member of a reply; its data is kept as the text it stands in.
 struct ErrorMember {
     std::int64_t code = 0;
     std::string message;
-    std::optional<json::Value> data;
+    std::optional<std::string_view> data;
 };
 
-// The reply envelope; "jsonrpc" and "id" are read for their shape only.
-// The result is checked where it stands and kept as text: the caller reads
-// it into its own type, and a large one never exists as a tree.
+// The reply envelope. "jsonrpc" and "id" are read for their shape only; the
+// result is checked where it stands, against the caller's type.
 struct Envelope {
-    std::string jsonrpc;
-    std::optional<ResultText> result;
+    json::CheckIn check_result = nullptr;
+    std::optional<std::string_view> result;
+    std::optional<json::Error> result_fault;  // why the result does not read as the caller's type
     std::optional<ErrorMember> error;
-    std::uint64_t id = 0;
 };
 
 // One member of a record read from JSON text: its name, whether it must be
@@ -70,36 +73,58 @@ Read<T> read_typed(json::Reader& r) {
     return out;
 }
 
-// Any value; null is the same as absent.
-Read<std::optional<json::Value>> read_optional_value(json::Reader& r) {
-    auto v = r.value();
+// A member of fixed type whose value is not kept: the reply's "jsonrpc"
+// text need not be copied to be judged a string.
+template <class T>
+Read<void> check_typed(json::Reader& r) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (r.peek_token() == '"') {
+            if (auto skipped = r.skip_value(); !skipped) return std::unexpected(std::move(skipped.error()));
+            return {};
+        }
+    }
+    auto v = read_typed<T>(r);
     if (!v) return std::unexpected(std::move(v.error()));
-    if (v->is_null()) return std::nullopt;
-    return std::move(*v);
+    return {};
 }
 
-// Any value, checked and kept as text; null is the same as absent.
-Read<std::optional<ResultText>> read_optional_text(json::Reader& r) {
+// Any value, checked and kept as the text it stands in; null is the same as
+// absent.
+Read<std::optional<std::string_view>> read_optional_text(json::Reader& r) {
     r.peek_token();
     std::size_t start = r.offset();
-    auto elements = r.skip_value();
-    if (!elements) return std::unexpected(std::move(elements.error()));
-    ResultText text{r.text().substr(start, r.offset() - start), *elements};
-    if (text.text == "null") return std::nullopt;
+    if (auto skipped = r.skip_value(); !skipped) return std::unexpected(std::move(skipped.error()));
+    std::string_view text = r.text().substr(start, r.offset() - start);
+    if (text == "null") return std::nullopt;
     return text;
 }
 
+// The result: checked, and decided against the caller's type, in one pass.
+Read<void> read_result(json::Reader& r, Envelope& e) {
+    if (r.peek_token() == 'n') {
+        // "n" can only start null, which is the same as no result.
+        if (auto skipped = r.skip_value(); !skipped) return std::unexpected(std::move(skipped.error()));
+        e.result.reset();
+        e.result_fault.reset();
+        return {};
+    }
+    const std::size_t start = r.offset();
+    e.result_fault.reset();
+    if (auto checked = e.check_result(r, e.result_fault); !checked) return checked;
+    e.result = r.text().substr(start, r.offset() - start);
+    return {};
+}
+
 template <class Rec>
-Read<Rec> read_record(json::Reader& r, const RecordReader<Rec>& record);
+Read<Rec> read_record(json::Reader& r, const RecordReader<Rec>& record, Rec initial);
 
 template <class Rec>
 Read<std::optional<Rec>> read_optional_record(json::Reader& r, const RecordReader<Rec>& record) {
     if (r.peek_token() == 'n') {
-        auto v = r.value();
-        if (!v) return std::unexpected(std::move(v.error()));
+        if (auto skipped = r.skip_value(); !skipped) return std::unexpected(std::move(skipped.error()));
         return std::nullopt;  // "n" can only start null
     }
-    auto rec = read_record(r, record);
+    auto rec = read_record(r, record, Rec{});
     if (!rec) return std::unexpected(std::move(rec.error()));
     return std::move(*rec);
 }
@@ -115,62 +140,74 @@ Read<void> store(Read<T>&& value, T& member) {
 constexpr FieldReader<ErrorMember> error_member_fields[] = {
     {"code", true, [](json::Reader& r, ErrorMember& e) { return store(read_typed<std::int64_t>(r), e.code); }},
     {"message", true, [](json::Reader& r, ErrorMember& e) { return store(read_typed<std::string>(r), e.message); }},
-    {"data", false, [](json::Reader& r, ErrorMember& e) { return store(read_optional_value(r), e.data); }},
+    {"data", false, [](json::Reader& r, ErrorMember& e) { return store(read_optional_text(r), e.data); }},
 };
 constexpr RecordReader<ErrorMember> error_member_reader{"JsonRpcError", error_member_fields};
 
 constexpr FieldReader<Envelope> envelope_fields[] = {
-    {"jsonrpc", true, [](json::Reader& r, Envelope& e) { return store(read_typed<std::string>(r), e.jsonrpc); }},
-    {"result", false, [](json::Reader& r, Envelope& e) { return store(read_optional_text(r), e.result); }},
+    {"jsonrpc", true, [](json::Reader& r, Envelope&) { return check_typed<std::string>(r); }},
+    {"result", false, read_result},
     {"error", false,
      [](json::Reader& r, Envelope& e) { return store(read_optional_record(r, error_member_reader), e.error); }},
-    {"id", true, [](json::Reader& r, Envelope& e) { return store(read_typed<std::uint64_t>(r), e.id); }},
+    {"id", true, [](json::Reader& r, Envelope&) { return check_typed<std::uint64_t>(r); }},
 };
 constexpr RecordReader<Envelope> envelope_reader{"JsonRpcResponse", envelope_fields};
+
+// The index of the field named `key`, or the number of fields.
+template <class Rec>
+std::size_t field_index(const RecordReader<Rec>& record, const json::RawString& key) {
+    std::string decoded;
+    std::string_view name = key.body;
+    if (key.escaped) {
+        json::detail::append_unescaped(decoded, key.body);
+        name = decoded;
+    }
+    std::size_t i = 0;
+    while (i < record.fields.size() && record.fields[i].name != name) ++i;
+    return i;
+}
 
 // The object form. Faults of the record as a whole (a repeated or a missing
 // member) have no position yet; `read_record` places them.
 template <class Rec>
-Read<Rec> read_members(json::Reader& r, const RecordReader<Rec>& record) {
-    Rec out{};
+Read<void> read_members(json::Reader& r, const RecordReader<Rec>& record, Rec& out) {
     std::bitset<8> seen;
     for (bool first = true;; first = false) {
-        auto key = r.next_key(first);
+        auto key = r.next_raw_key(first);
         if (!key) return std::unexpected(std::move(key.error()));
         if (!*key) break;
-        std::size_t i = 0;
-        while (i < record.fields.size() && record.fields[i].name != **key) ++i;
+        std::size_t i = field_index(record, **key);
         // A repeat is refused as soon as its name is read, even when the
         // first value was null.
-        if (i < record.fields.size() && seen.test(i)) return std::unexpected(json::duplicate_field(**key));
+        if (i < record.fields.size() && seen.test(i))
+            return std::unexpected(json::duplicate_field(record.fields[i].name));
         if (auto colon = r.colon(); !colon) return std::unexpected(std::move(colon.error()));
         if (i == record.fields.size()) {
             // Unknown members must still be well-formed JSON.
-            if (auto ignored = r.value(); !ignored) return std::unexpected(std::move(ignored.error()));
+            if (auto ignored = r.skip_value(); !ignored) return std::unexpected(std::move(ignored.error()));
             continue;
         }
         seen.set(i);
-        if (auto v = record.fields[i].read(r, out); !v) return std::unexpected(std::move(v.error()));
+        if (auto v = record.fields[i].read(r, out); !v) return v;
     }
     for (std::size_t i = 0; i < record.fields.size(); ++i)
         if (record.fields[i].required && !seen.test(i))
             return std::unexpected(json::missing_field(record.fields[i].name));
-    return out;
+    return {};
 }
 
 // The array form: exactly one element per field, in order.
 template <class Rec>
-Read<Rec> read_elements(json::Reader& r, const RecordReader<Rec>& record) {
-    Rec out{};
+Read<void> read_elements(json::Reader& r, const RecordReader<Rec>& record, Rec& out) {
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
         auto more = r.next_element(i == 0);
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more)
             return std::unexpected(
                 json::invalid_length(i, json::detail::struct_length_expectation(record.name, record.fields.size())));
-        if (auto v = record.fields[i].read(r, out); !v) return std::unexpected(std::move(v.error()));
+        if (auto v = record.fields[i].read(r, out); !v) return v;
     }
-    return out;
+    return {};
 }
 
 // A fault of the record as a whole is found while looking for its closing
@@ -181,7 +218,7 @@ json::Error place_record_fault(json::Reader& r, const json::Error& fault) {
 }
 
 template <class Rec>
-Read<Rec> read_record(json::Reader& r, const RecordReader<Rec>& record) {
+Read<Rec> read_record(json::Reader& r, const RecordReader<Rec>& record, Rec initial) {
     auto next = r.peek_token();
     if (!next) return std::unexpected(r.error_after_peek(json::msg::eof_value));
     if (*next != '{' && *next != '[') {
@@ -192,10 +229,11 @@ Read<Rec> read_record(json::Reader& r, const RecordReader<Rec>& record) {
     bool object = *next == '{';
     if (auto entered = object ? r.enter_object() : r.enter_array(); !entered)
         return std::unexpected(std::move(entered.error()));
-    Read<Rec> out = object ? read_members(r, record) : read_elements(r, record);
-    if (!out) {
-        if (out.error().position) return out;
-        return std::unexpected(place_record_fault(r, out.error()));
+    Rec out = std::move(initial);
+    Read<void> read = object ? read_members(r, record, out) : read_elements(r, record, out);
+    if (!read) {
+        if (read.error().position) return std::unexpected(std::move(read.error()));
+        return std::unexpected(place_record_fault(r, read.error()));
     }
     if (auto left = object ? r.leave_object() : r.leave_array(); !left) return std::unexpected(std::move(left.error()));
     return out;
@@ -203,9 +241,9 @@ Read<Rec> read_record(json::Reader& r, const RecordReader<Rec>& record) {
 
 }  // namespace
 
-Result<ResultText> find_rpc_result(std::string_view body) {
-    json::Reader reader(body);
-    Read<Envelope> envelope = read_record(reader, envelope_reader);
+Result<std::string_view> find_rpc_result(std::string_view body, json::CheckIn check_result, json::Utf8 utf8) {
+    json::Reader reader(body, utf8);
+    Read<Envelope> envelope = read_record(reader, envelope_reader, Envelope{check_result, {}, {}, {}});
     if (envelope) {
         if (auto end = reader.finish(); !end) envelope = std::unexpected(std::move(end.error()));
     }
@@ -214,21 +252,18 @@ Result<ResultText> find_rpc_result(std::string_view body) {
     // An error member wins even over a result.
     if (envelope->error) {
         ErrorMember& e = *envelope->error;
-        return std::unexpected(OpenRpcError::rpc_error(e.code, std::move(e.message), std::move(e.data)));
+        if (!e.data) return std::unexpected(OpenRpcError::rpc_error(e.code, std::move(e.message), std::nullopt));
+        return std::unexpected(
+            OpenRpcError::rpc_error(e.code, std::move(e.message), ErrorData::from_checked_text(*e.data)));
     }
     if (!envelope->result)
         return std::unexpected(OpenRpcError::invalid_response("Response contains neither result nor error"));
+    if (envelope->result_fault) return std::unexpected(OpenRpcTransport::result_error(*envelope->result_fault));
     return *envelope->result;
 }
 
 Result<json::Value> parse_rpc_envelope(std::string_view body) {
-    Result<ResultText> result = find_rpc_result(body);
-    if (!result) return std::unexpected(std::move(result.error()));
-    // Checked already, so this cannot fail.
-    auto value = json::from_checked_text<json::Value>(result->text);
-    if (!value)
-        return std::unexpected(OpenRpcError::deserialization("Failed to parse response: " + value.error().text()));
-    return std::move(*value);
+    return OpenRpcTransport::parse_rpc_response<json::Value>(body);
 }
 
 OpenRpcError OpenRpcTransport::result_error(const json::Error& e) {

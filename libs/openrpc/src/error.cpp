@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "json/reader.hpp"
+#include "json/value_text.hpp"
 #include "json/writer.hpp"
 
 namespace openrpc {
@@ -97,10 +99,27 @@ void append_debug(std::string& out, const json::Value& v) {
 
 }  // namespace
 
+ErrorData::ErrorData(const json::Value& v) : compact_(json::to_compact(v)) {}
+
+ErrorData ErrorData::from_checked_text(std::string_view text) {
+    return ErrorData(json::canonical_text(text, json::Layout::Compact));
+}
+
+json::Value ErrorData::value() const {
+    // The text was written by the writer, so it reads back.
+    return json::parse(compact_).value_or(json::Value());
+}
+
 OpenRpcError OpenRpcError::rpc_error(std::int64_t code, std::string message, std::optional<json::Value> data) {
+    if (!data) return rpc_error(code, std::move(message), ErrorData(json::Value()));
+    return rpc_error(code, std::move(message), ErrorData(*data));
+}
+
+OpenRpcError OpenRpcError::rpc_error(std::int64_t code, std::string message, ErrorData data) {
     OpenRpcError e(Kind::RpcError, {});
-    if (data && data->is_null()) data.reset();
-    e.rpc_ = Rpc{code, std::move(message), std::move(data)};
+    std::optional<ErrorData> kept;
+    if (!data.is_null()) kept = std::move(data);
+    e.rpc_ = Rpc{code, std::move(message), std::move(kept)};
     return e;
 }
 
@@ -112,7 +131,7 @@ std::string OpenRpcError::text() const {
     out += rpc_->message;
     if (rpc_->data) {
         out += " (data: ";
-        json::write(*rpc_->data, json::Layout::Compact, out);
+        out += rpc_->data->compact();
         out += ')';
     }
     return out;
@@ -130,7 +149,7 @@ std::string OpenRpcError::debug() const {
     out += ", data: ";
     if (rpc_->data) {
         out += "Some(";
-        append_debug(out, *rpc_->data);
+        append_debug(out, rpc_->data->value());
         out += ')';
     } else {
         out += "None";

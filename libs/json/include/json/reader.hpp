@@ -11,12 +11,21 @@
 #include <vector>
 
 #include "json/error.hpp"
+#include "json/scan.hpp"
 #include "json/value.hpp"
 
 namespace json {
 
 // Arrays and objects may nest this deep; one level more is refused.
 inline constexpr int max_depth = 127;
+
+// What is known of a text's encoding before it is read. Text known to be
+// UTF-8 (a reply body the transport has checked whole) is not decoded
+// again inside every string.
+enum class Utf8 : std::uint8_t {
+    Unchecked,
+    Valid,
+};
 
 // Reads a whole text holding exactly one value (white space around it allowed).
 std::expected<Value, Error> parse(std::string_view text);
@@ -28,9 +37,10 @@ class Reader {
 public:
     // The reader borrows its text, which must outlive it; a temporary
     // string is refused for that reason.
-    explicit Reader(std::string_view text) noexcept : text_(text) {}
+    explicit Reader(std::string_view text, Utf8 utf8 = Utf8::Unchecked) noexcept
+        : text_(text), utf8_known_(utf8 == Utf8::Valid) {}
     explicit Reader(const char* text) noexcept : text_(text) {}
-    explicit Reader(std::string&&) = delete;
+    explicit Reader(std::string&&, Utf8 = Utf8::Unchecked) = delete;
 
     // Skips white space and returns the next byte without consuming it.
     std::optional<unsigned char> peek_token();
@@ -59,6 +69,9 @@ public:
     // The next key, or nullopt at the closing brace; consumes the comma
     // before the key but not the colon after it.
     std::expected<std::optional<std::string>, Error> next_key(bool first);
+    // The same, with the key left where it stands in the text, so that it
+    // can be compared without a copy.
+    std::expected<std::optional<RawString>, Error> next_raw_key(bool first);
     // Consumes the colon between a key and its value.
     std::expected<void, Error> colon();
     // Consumes the closing bracket. A container cut short by its typed reader
@@ -98,15 +111,16 @@ private:
     std::expected<Value, Error> parse_number();
     std::expected<void, Error> parse_ident(std::string_view rest);
     // Reads the rest of a string; the plain runs go to `out` only if `Keep`.
+    // Gives whether the string held an escape.
     template <bool Keep>
-    std::expected<void, Error> parse_string_into(std::string& out);
+    std::expected<bool, Error> parse_string_into(std::string& out);
     std::expected<void, Error> parse_escape(std::string& out);
-    void skip_plain_string_bytes() noexcept;
     std::expected<std::uint16_t, Error> hex_escape();
 
     std::string_view text_;
     std::size_t pos_ = 0;
     int depth_left_ = max_depth + 1;
+    bool utf8_known_ = false;
     // Items of the containers being read by `value`, innermost last.
     std::vector<Value> element_stack_;
     std::vector<Member> member_stack_;

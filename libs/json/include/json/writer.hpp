@@ -30,6 +30,12 @@ public:
     void floating(double d);  // the float rule; non-finite as null
     void string(std::string_view s);
     void value(const Value& v);
+    // Tokens copied from checked JSON text, already in their written form:
+    // an integer or a literal, and the body of a string or key without
+    // escapes (which, in well-formed text, holds nothing that needs one).
+    void raw_scalar(std::string_view token);
+    void raw_string(std::string_view body);
+    void raw_key(std::string_view body);
 
     void begin_object();
     void key(std::string_view k);

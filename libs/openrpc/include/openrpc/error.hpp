@@ -4,12 +4,40 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "json/error.hpp"
 #include "json/value.hpp"
 
 namespace openrpc {
+
+// The "data" of a JSON-RPC error member, held as its compact JSON text in
+// the writer's form (keys in order, each once; numbers by kind) instead of
+// as a tree, so that a server's large data costs no more than its text. A
+// `json::Value` is built from it only where a caller asks for one.
+class ErrorData {
+public:
+    explicit ErrorData(const json::Value& v);
+    // From well-formed JSON text, which is brought into the writer's form.
+    static ErrorData from_checked_text(std::string_view text);
+
+    const std::string& compact() const noexcept { return compact_; }
+    bool is_null() const noexcept { return compact_ == "null"; }
+    json::Value value() const;
+
+    // Equal as values: a float zero's sign is the one difference that the
+    // texts show and the values do not.
+    friend bool operator==(const ErrorData& a, const ErrorData& b) {
+        return a.compact_ == b.compact_ || a.value() == b.value();
+    }
+    friend bool operator==(const ErrorData& a, const json::Value& b) { return a.value() == b; }
+
+private:
+    explicit ErrorData(std::string compact) : compact_(std::move(compact)) {}
+
+    std::string compact_;
+};
 
 class OpenRpcError {
 public:
@@ -26,7 +54,7 @@ public:
     struct Rpc {
         std::int64_t code = 0;
         std::string message;
-        std::optional<json::Value> data;  // never holds JSON null
+        std::optional<ErrorData> data;  // never holds JSON null
         friend bool operator==(const Rpc&, const Rpc&) = default;
     };
 
@@ -38,6 +66,7 @@ public:
     static OpenRpcError invalid_response(std::string text) { return {Kind::InvalidResponse, std::move(text)}; }
     // A JSON null as data is the same as no data.
     static OpenRpcError rpc_error(std::int64_t code, std::string message, std::optional<json::Value> data);
+    static OpenRpcError rpc_error(std::int64_t code, std::string message, ErrorData data);
     // Any JSON reader or writer error, position included, as a Serialization.
     static OpenRpcError from_json_error(const json::Error& e) { return serialization(e.text()); }
 

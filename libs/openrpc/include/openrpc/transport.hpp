@@ -14,7 +14,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "json/reader.hpp"
 #include "json/record.hpp"
+#include "json/text.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
 #include "openrpc/error.hpp"
@@ -72,16 +74,15 @@ enum class PeerCheck : std::uint8_t {
     OwnUserOrRoot,  // the caller's real user, or root; anyone else is refused before a byte is sent
 };
 
-// A reply's result as it stands in the reply text, checked to be well-formed
-// JSON; `elements` counts its elements when it is an array.
-struct ResultText {
-    std::string_view text;
-    std::size_t elements = 0;
-};
-
-// Reads a reply envelope; gives its result, or the error it stands for (the
-// envelope's own faults, an error member, or no result at all).
-Result<ResultText> find_rpc_result(std::string_view body);
+// Reads a reply envelope and, in the same pass, decides whether its result
+// reads as the type that `check_result` stands for. Gives where the result
+// stands in `body`, or the error the reply stands for: a fault of the
+// envelope, an error member, no result at all, or a result of the wrong
+// type, in that order of precedence. `utf8` says whether the body is known
+// to be UTF-8 already.
+Result<std::string_view> find_rpc_result(std::string_view body, json::CheckIn check_result,
+                                         json::Utf8 utf8 = json::Utf8::Unchecked);
+// The result of a reply as a generic value.
 Result<json::Value> parse_rpc_envelope(std::string_view body);
 
 // A reply of the URL form: its status, and its body when the status is from
@@ -102,6 +103,16 @@ public:
     // transport's error.
     virtual boost::asio::awaitable<Result<UrlReply>> post_json(std::string_view url, std::string_view body,
                                                                Limits limits) = 0;
+};
+
+// A reply whose result was found to read as the called method's type: the
+// body, and where the result stands in it.
+struct CheckedReply {
+    std::string body;
+    std::size_t result_at = 0;
+    std::size_t result_size = 0;
+
+    std::string_view result() const noexcept { return std::string_view(body).substr(result_at, result_size); }
 };
 
 class OpenRpcTransport {
@@ -129,22 +140,38 @@ public:
     // the reply's result read as R.
     template <class R, class P>
     boost::asio::awaitable<Result<R>> call(std::string_view method, P params) const {
+        Result<CheckedReply> reply = co_await call_checked<R>(method, std::move(params));
+        if (!reply) co_return std::unexpected(std::move(reply.error()));
+        co_return read_result<R>(reply->result());
+    }
+
+    // The same call, up to the reply found to hold a result that reads as
+    // R; the result is left as text, to be printed or read by the caller.
+    template <class R, class P>
+    boost::asio::awaitable<Result<CheckedReply>> call_checked(std::string_view method, P params) const {
         std::uint64_t id = next_id_.fetch_add(1, std::memory_order_relaxed);
         std::string request = write_request(method, params, id);
         Result<std::string> body = co_await exchange(std::move(request));
         if (!body) co_return std::unexpected(std::move(body.error()));
-        co_return parse_rpc_response<R>(*body);
+        // Both exchanges give UTF-8: checked whole, or repaired.
+        Result<std::string_view> result = find_rpc_result(*body, &json::check_in<R>, json::Utf8::Valid);
+        if (!result) co_return std::unexpected(std::move(result.error()));
+        const auto at = static_cast<std::size_t>(result->data() - body->data());
+        const std::size_t size = result->size();
+        co_return CheckedReply{std::move(*body), at, size};
     }
 
-    // Reads a reply text into R (envelope first, then the result value).
+    // Reads a reply text into R: the envelope and the result's shape in one
+    // pass, then R built from the result's text.
     template <class R>
     static Result<R> parse_rpc_response(std::string_view body) {
-        Result<ResultText> result = find_rpc_result(body);
+        Result<std::string_view> result = find_rpc_result(body, &json::check_in<R>);
         if (!result) return std::unexpected(std::move(result.error()));
-        auto value = json::from_checked_text<R>(result->text, result->elements);
-        if (!value) return std::unexpected(result_error(value.error()));
-        return std::move(*value);
+        return read_result<R>(*result);
     }
+
+    // The error of a result that does not read as the called method's type.
+    static OpenRpcError result_error(const json::Error& e);
 
     // One HTTP/1.1 POST on a fresh connection; the whole body of a 2xx reply.
     static boost::asio::awaitable<Result<std::string>> http_post_unix(std::string_view socket_path,
@@ -163,7 +190,14 @@ private:
     boost::asio::awaitable<Result<std::string>> call_unix_http(std::string_view socket_path, std::string_view http_path,
                                                                std::string_view request) const;
     boost::asio::awaitable<Result<std::string>> call_http(std::string_view url, std::string_view request) const;
-    static OpenRpcError result_error(const json::Error& e);
+
+    // A result already found to read as R.
+    template <class R>
+    static Result<R> read_result(std::string_view checked) {
+        auto value = json::from_checked_text<R>(checked);
+        if (!value) return std::unexpected(result_error(value.error()));
+        return std::move(*value);
+    }
 
     TransportType transport_type_;
     std::shared_ptr<UrlClient> http_client_;

@@ -35,6 +35,10 @@ public:
     // The bounds of every later call (the transport's defaults until then).
     void set_limits(openrpc::Limits limits) noexcept { transport_.set_limits(limits); }
 
+    // The client's one transport, for calls that keep the reply's result as
+    // text instead of reading it into the method's result type.
+    const openrpc::OpenRpcTransport& transport() const noexcept { return transport_; }
+
 private:
     explicit ZelkBrevanClient(openrpc::OpenRpcTransport transport) : transport_(std::move(transport)) {}
 

@@ -1,0 +1,342 @@
+#include "json/scan.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "json/error.hpp"
+
+namespace json {
+
+Value Number::value() const {
+    switch (kind) {
+    case Kind::Unsigned: return Value(unsigned_value);
+    case Kind::Negative: return Value(negative_value);
+    default: return Value(float_value);
+    }
+}
+
+namespace detail {
+
+namespace {
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        const char seq[] = {static_cast<char>(0xc0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3f))};
+        out.append(seq, sizeof seq);
+    } else if (c < 0x10000) {
+        const char seq[] = {static_cast<char>(0xe0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3f)),
+                            static_cast<char>(0x80 | (c & 0x3f))};
+        out.append(seq, sizeof seq);
+    } else {
+        const char seq[] = {static_cast<char>(0xf0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3f)),
+                            static_cast<char>(0x80 | ((c >> 6) & 0x3f)), static_cast<char>(0x80 | (c & 0x3f))};
+        out.append(seq, sizeof seq);
+    }
+}
+
+// Four hex digits at `i`, or -1 when they are not there.
+long hex4(std::string_view s, std::size_t i) {
+    if (i + 4 > s.size()) return -1;
+    long n = 0;
+    for (std::size_t k = i; k < i + 4; ++k) {
+        int h = hex_value(static_cast<unsigned char>(s[k]));
+        if (h < 0) return -1;
+        n = (n << 4) | h;
+    }
+    return n;
+}
+
+}  // namespace
+
+NumberScan scan_number(std::string_view text, std::size_t pos) {
+    NumberScan out;
+    const std::size_t size = text.size();
+    // Faults found at a byte stand just after it; those found at the end of
+    // the text stand at the end.
+    auto fail = [&](std::string_view message, std::size_t at) {
+        out.fault = message;
+        out.fault_at = std::min(at, size);
+        out.end = pos;
+        return out;
+    };
+    auto digit_at = [&](std::size_t i) { return i < size && is_digit(text[i]); };
+
+    const std::size_t start = pos;
+    bool negative = false;
+    if (text[pos] == '-') {
+        negative = true;
+        ++pos;
+    }
+    if (pos == size) return fail(msg::eof_value, pos);
+
+    std::uint64_t significand = 0;
+    bool overflow = false;
+    const char first = text[pos++];
+    if (first == '0') {
+        if (digit_at(pos)) return fail(msg::invalid_number, pos + 1);
+    } else if (is_digit(first)) {
+        significand = static_cast<std::uint64_t>(first - '0');
+        for (; digit_at(pos); ++pos) {
+            const auto digit = static_cast<unsigned>(text[pos] - '0');
+            if (overflow || significand > (UINT64_MAX - digit) / 10)
+                overflow = true;
+            else
+                significand = significand * 10 + digit;
+        }
+    } else {
+        return fail(msg::invalid_number, pos);
+    }
+
+    bool is_float = overflow;
+    if (pos < size && text[pos] == '.') {
+        is_float = true;
+        ++pos;
+        if (!digit_at(pos)) return fail(pos < size ? msg::invalid_number : msg::eof_value, pos + 1);
+        while (digit_at(pos)) ++pos;
+    }
+    if (pos < size && (text[pos] == 'e' || text[pos] == 'E')) {
+        is_float = true;
+        ++pos;
+        if (pos < size && (text[pos] == '+' || text[pos] == '-')) ++pos;
+        if (pos == size) return fail(msg::eof_value, pos);
+        if (!is_digit(text[pos++])) return fail(msg::invalid_number, pos);
+        while (digit_at(pos)) ++pos;
+    }
+    out.end = pos;
+
+    Number& n = out.number;
+    if (!is_float) {
+        if (!negative) {
+            n.kind = Kind::Unsigned;
+            n.unsigned_value = significand;
+        } else if (significand == 0) {
+            n.kind = Kind::Float;
+            n.float_value = -0.0;
+        } else if (significand <= static_cast<std::uint64_t>(INT64_MAX) + 1) {
+            n.kind = Kind::Negative;
+            n.negative_value = static_cast<std::int64_t>(0 - significand);
+        } else {
+            n.kind = Kind::Float;
+            n.float_value = -static_cast<double>(significand);
+        }
+        return out;
+    }
+
+    const char* begin = text.data() + start;
+    const char* end = text.data() + pos;
+    double d = 0;
+    auto res = std::from_chars(begin, end, d);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Overflow and underflow both land here; strtod tells them apart.
+        std::string copy(begin, end);
+        d = std::strtod(copy.c_str(), nullptr);
+    }
+    if (std::isinf(d)) return fail(msg::number_out_of_range, pos);
+    n.kind = Kind::Float;
+    n.float_value = d;
+    return out;
+}
+
+template <bool StopAtNonAscii>
+std::size_t next_string_stop(std::string_view s, std::size_t i) noexcept {
+    // A local cursor lets the compiler keep it in a register.
+    const char* data = s.data();
+    const std::size_t size = s.size();
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where every x86-64 processor can. A signed
+    // compare below 0x20 catches the control characters and, as negative
+    // bytes, everything from 0x80 up; an unsigned one only the controls.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i last_control = _mm_set1_epi8(0x1f);
+    for (; i + 16 <= size; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        __m128i controls;
+        if constexpr (StopAtNonAscii)
+            controls = _mm_cmplt_epi8(bytes, space);
+        else
+            controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
+        __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), controls);
+        if (int mask = _mm_movemask_epi8(stops))
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        // Marks the high bit of each stop byte. A borrow can mark a byte above
+        // a marked one by mistake, but never one below, so the lowest mark is
+        // always exact.
+        constexpr std::uint64_t ones = 0x0101010101010101ull;
+        constexpr std::uint64_t high = 0x8080808080808080ull;
+        auto zero_bytes = [](std::uint64_t x) { return (x - ones) & ~x & high; };
+        for (std::uint64_t w; i + 8 <= size; i += 8) {
+            std::memcpy(&w, data + i, 8);
+            std::uint64_t stops =
+                ((w - ones * 0x20) & ~w & high) | zero_bytes(w ^ (ones * '"')) | zero_bytes(w ^ (ones * '\\'));
+            if constexpr (StopAtNonAscii) stops |= w & high;
+            if (stops) return i + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+        }
+    }
+    for (; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c < 0x20 || c == '"' || c == '\\' || (StopAtNonAscii && c >= 0x80)) break;
+    }
+    return i;
+}
+
+template std::size_t next_string_stop<true>(std::string_view, std::size_t) noexcept;
+template std::size_t next_string_stop<false>(std::string_view, std::size_t) noexcept;
+
+void append_unescaped(std::string& out, std::string_view body) {
+    std::size_t run = 0;
+    for (std::size_t i = body.find('\\'); i != std::string_view::npos; i = body.find('\\', run)) {
+        out.append(body.data() + run, i - run);
+        if (i + 1 >= body.size()) return;
+        const char e = body[i + 1];
+        run = i + 2;
+        switch (e) {
+        case 'b': out += '\b'; continue;
+        case 'f': out += '\f'; continue;
+        case 'n': out += '\n'; continue;
+        case 'r': out += '\r'; continue;
+        case 't': out += '\t'; continue;
+        case 'u': break;
+        default: out += e; continue;  // the quote, the backslash and the solidus stand for themselves
+        }
+        long c = hex4(body, i + 2);
+        if (c < 0) return;
+        run = i + 6;
+        if (c >= 0xd800 && c <= 0xdbff && run + 1 < body.size() && body[run] == '\\' && body[run + 1] == 'u') {
+            long low = hex4(body, run + 2);
+            if (low >= 0xdc00 && low <= 0xdfff) {
+                c = ((c - 0xd800) << 10 | (low - 0xdc00)) + 0x10000;
+                run += 6;
+            }
+        }
+        append_utf8(out, static_cast<char32_t>(c));
+    }
+    out.append(body.data() + run, body.size() - run);
+}
+
+Value scalar_at(std::string_view text, std::size_t at) {
+    switch (text[at]) {
+    case '[': return Value(Array{});
+    case '{': return Value(Object{});
+    case 't': return Value(true);
+    case 'f': return Value(false);
+    case 'n': return Value();
+    case '"': {
+        Scanner s(text, at);
+        RawString raw = s.string();
+        if (!raw.escaped) return Value(std::string(raw.body));
+        std::string out;
+        append_unescaped(out, raw.body);
+        return Value(std::move(out));
+    }
+    default: return scan_number(text, at).number.value();
+    }
+}
+
+RawString Scanner::string() noexcept {
+    ++pos_;  // the opening quote
+    const std::size_t start = pos_;
+    bool escaped = false;
+    for (;;) {
+        pos_ = next_string_stop<false>(text_, pos_);
+        if (pos_ >= text_.size()) return {text_.substr(start), escaped};
+        const char c = text_[pos_];
+        if (c == '"') break;
+        if (c == '\\') {
+            escaped = true;
+            pos_ = std::min(pos_ + 2, text_.size());
+        } else {
+            ++pos_;
+        }
+    }
+    RawString out{text_.substr(start, pos_ - start), escaped};
+    ++pos_;  // the closing quote
+    return out;
+}
+
+void Scanner::skip_value() noexcept {
+    const unsigned char c = peek();
+    if (c == '"') {
+        string();
+        return;
+    }
+    if (c == '[' || c == '{') {
+        // Brackets balance in well-formed text, once strings are stepped over.
+        std::size_t depth = 0;
+        do {
+            const char b = text_[pos_];
+            if (b == '"') {
+                string();
+                continue;
+            }
+            if (b == '[' || b == '{') ++depth;
+            if (b == ']' || b == '}') --depth;
+            ++pos_;
+        } while (depth > 0 && pos_ < text_.size());
+        return;
+    }
+    // A number or a literal: up to the next delimiter.
+    while (pos_ < text_.size()) {
+        const char b = text_[pos_];
+        if (b == ',' || b == ']' || b == '}' || b == ':' || is_space(static_cast<unsigned char>(b))) break;
+        ++pos_;
+    }
+}
+
+bool Scanner::next_element(bool first) noexcept {
+    const unsigned char c = peek();
+    if (c == ']' || c == 0) {
+        if (c) ++pos_;
+        return false;
+    }
+    if (first) return true;
+    if (c != ',') return false;
+    ++pos_;
+    peek();
+    return true;
+}
+
+bool Scanner::next_key(bool first, RawString& key) noexcept {
+    unsigned char c = peek();
+    if (c == '}' || c == 0) {
+        if (c) ++pos_;
+        return false;
+    }
+    if (!first) {
+        if (c != ',') return false;
+        ++pos_;
+        c = peek();
+    }
+    if (c != '"') return false;
+    key = string();
+    if (peek() == ':') ++pos_;
+    peek();
+    return true;
+}
+
+}  // namespace detail
+}  // namespace json
