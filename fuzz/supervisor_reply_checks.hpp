@@ -5,7 +5,8 @@
 //   - a result of the wrong shape is a deserialization error about the result;
 //   - reading a record straight from the reply text gives what reading it
 //     from the result's generic value gives: the same record, or the same
-//     error text;
+//     error text; and printing it from the text gives the bytes the writer
+//     gives for that record;
 //   - a record that was read, written back and read again is the same record;
 //   - the three acknowledgement results share one field list, so they accept
 //     and refuse alike.
@@ -15,6 +16,8 @@
 #include <string_view>
 
 #include "json/record.hpp"
+#include "json/text.hpp"
+#include "json/writer.hpp"
 #include "openrpc/transport.hpp"
 #include "zelk_proc_sdk/openrpc_client/messages.hpp"
 
@@ -29,7 +32,8 @@ openrpc::Result<T> read(std::string_view body) {
 
 // One method's reading against the envelope's.
 template <class T>
-const char* reading_fault(const openrpc::Result<T>& r, const openrpc::Result<json::Value>& envelope) {
+const char* reading_fault(std::string_view body, const openrpc::Result<T>& r,
+                          const openrpc::Result<json::Value>& envelope) {
     if (!envelope) {
         if (r || r.error() != envelope.error()) return "a method read past a faulty envelope";
         return nullptr;
@@ -46,6 +50,12 @@ const char* reading_fault(const openrpc::Result<T>& r, const openrpc::Result<jso
     }
     if (!from_value) return "the reply text was read but its generic value was refused";
     if (*from_value != *r) return "the reply text and its generic value read differently";
+    auto result = openrpc::find_rpc_result(body, &json::check_in<T>);
+    if (!result) return "the reply was read but its result was not found";
+    std::string printed;
+    json::Writer w(printed, json::Layout::Pretty);
+    json::print<T>(*result, w);
+    if (printed != json::to_json(*r, json::Layout::Pretty)) return "the result printed from its text differs";
     std::string reply = R"({"jsonrpc":"2.0","id":1,"result":)" + json::to_json(*r, json::Layout::Compact) + "}";
     auto again = read<T>(reply);
     if (!again) return "a record written back was refused";
@@ -78,11 +88,12 @@ inline const char* supervisor_reply_fault(std::string_view body) {
     auto service_delete = read<rpc::ServiceDeleteOutput>(body);
     auto action_delete = read<rpc::ActionDeleteOutput>(body);
 
-    for (const char* fault :
-         {reading_fault(status, envelope), reading_fault(service_set, envelope), reading_fault(action_set, envelope),
-          reading_fault(restart, envelope), reading_fault(stop, envelope), reading_fault(service_delete, envelope),
-          reading_fault(action_delete, envelope), supervisor_detail::acknowledgement_fault(service_set, action_set),
-          supervisor_detail::acknowledgement_fault(service_set, service_delete)})
+    for (const char* fault : {reading_fault(body, status, envelope), reading_fault(body, service_set, envelope),
+                              reading_fault(body, action_set, envelope), reading_fault(body, restart, envelope),
+                              reading_fault(body, stop, envelope), reading_fault(body, service_delete, envelope),
+                              reading_fault(body, action_delete, envelope),
+                              supervisor_detail::acknowledgement_fault(service_set, action_set),
+                              supervisor_detail::acknowledgement_fault(service_set, service_delete)})
         if (fault) return fault;
     if (!envelope) (void)envelope.error().debug();
     return nullptr;

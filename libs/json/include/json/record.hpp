@@ -147,11 +147,15 @@ struct Codec<Value> {
     static void write(const Value& v, Writer& w) { w.value(v); }
 };
 
+namespace detail {
+inline constexpr std::string_view sequence_expectation = "a sequence";
+}
+
 // A list: the bare JSON array of its elements.
 template <class E>
 struct Codec<std::vector<E>> {
     static std::expected<std::vector<E>, Error> read(Value&& v) {
-        if (v.kind() != Kind::Array) return std::unexpected(invalid_type(v, "a sequence"));
+        if (v.kind() != Kind::Array) return std::unexpected(invalid_type(v, detail::sequence_expectation));
         std::vector<E> out;
         out.reserve(v.as_array().size());
         for (Value& element : v.as_array()) {

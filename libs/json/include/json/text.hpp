@@ -263,7 +263,7 @@ std::optional<Error> decide_at(std::string_view text, std::size_t at) {
     } else if constexpr (std::is_same_v<T, Value>) {
         return std::nullopt;
     } else if constexpr (is_list<T>) {
-        if (text[at] != '[') return Codec<T>::read(scalar_at(text, at)).error();
+        if (text[at] != '[') return invalid_type(scalar_at(text, at), sequence_expectation);
         Scanner s(text, at);
         s.enter();
         for (bool first = true; s.next_element(first); first = false) {
