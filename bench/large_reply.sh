@@ -2,19 +2,26 @@
 # Times `zelk_brevan message list --channel-id 1` as a whole process when the
 # reply is large (SIZE_MB, 100 by default): a JSON-RPC reply whose result is
 # an array of messages, made by bench/gen_messages.py and served at once by
-# bench/serve_reply.c. Side by side, `jq .` and `python3 -m json.tool`
-# pretty-print the same body from a file. Each is run RUNS times; the
-# median wall time, the median user+system CPU time and the largest peak RSS
-# (GNU time's %M) are printed, with the SHA-256 of zelk_brevan's output so
-# that a change that alters the output shows.
+# bench/serve_reply.c. Beside it, in interleaved rounds:
+#   - the floor (bench/reply_floor.cpp): the same exchange and the same
+#     output, with simdjson doing the JSON work, run with huge pages
+#     (GLIBC_TUNABLES=glibc.malloc.hugetlb=1);
+#   - the read-only floor: the same exchange, the body read whole and dropped;
+#   - `jq .` pretty-printing the same body from a file.
+# zelk_brevan runs as a user runs it, with no tunables. Each is run RUNS
+# times; the median wall time, the median user+system CPU time and the
+# largest peak RSS (GNU time's %M) are printed, then the ratios, and the
+# SHA-256 of zelk_brevan's output, so that a change that alters the output
+# shows (it must equal the floor's).
 #
 #   bench/large_reply.sh [BUILD_DIR] [RUNS] [SIZE_MB]
 #
 # BUILD_DIR defaults to build/release; it is configured as a Release build
 # with the benchmarks if it is not there yet. ZELK_BIN=path times another
-# zelk_brevan binary (an older build, say). Needs python3, jq and GNU time
-# (/usr/bin/time). The goals: zelk_brevan at least 5x faster than jq, and
-# its peak RSS at most 3x the body.
+# zelk_brevan binary (an older build, say). Needs python3, jq, GNU time
+# (/usr/bin/time) and libsimdjson-dev. The goals: zelk_brevan within 1.5x of
+# the floor's wall time, at least 8x faster than jq, and its peak RSS at
+# most 1.3x the body.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,10 +30,11 @@ runs=${2:-5}
 size_mb=${3:-100}
 
 source bench/common.sh
-prepare_build "$build_dir" zelk_brevan serve_reply
+prepare_build "$build_dir" zelk_brevan serve_reply reply_floor
 
 program=${ZELK_BIN:-$build_dir/apps/zelk_brevan/zelk_brevan}
 server="$build_dir/bench/serve_reply"
+floor="$build_dir/bench/reply_floor"
 
 body="$work/body.json"
 python3 bench/gen_messages.py "$size_mb" >"$body"
@@ -36,34 +44,44 @@ socket="$work/rpc.sock"
 start_server "$server" "$socket" "$body"
 
 "$program" --socket "$socket" message list --channel-id 1 >"$work/out.json"
+GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$floor" "$socket" >"$work/floor.json"
 echo "zelk_brevan output: $(stat -c %s "$work/out.json") bytes, sha256 $(sha256sum <"$work/out.json" | cut -c1-16)"
-rm "$work/out.json"
+if ! cmp -s "$work/out.json" "$work/floor.json"; then
+  echo "the floor's output differs from zelk_brevan's" >&2
+  exit 1
+fi
+rm "$work/out.json" "$work/floor.json"
 
 # One line per run: wall seconds, user seconds, system seconds, peak RSS in KiB.
-measure() {
+measure_once() {
   local name=$1
   shift
-  : >"$work/$name.times"
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -a -o "$work/$name.times" -f '%e %U %S %M' "$@" >/dev/null
-  done
-  python3 - "$name" "$(stat -c %s "$body")" "$work/$name.times" <<'PY'
-import statistics, sys
-name, body, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-runs = [[float(x) for x in line.split()] for line in open(path) if line.strip()]
-wall = statistics.median(r[0] for r in runs)
-cpu = statistics.median(r[1] + r[2] for r in runs)
-rss = max(r[3] for r in runs) * 1024
-print(f"{name:<12} wall {wall:6.2f} s  cpu {cpu:6.2f} s  peak RSS {rss / 1e6:4.0f} MB ({rss / body:.2f}x body)")
-PY
+  /usr/bin/time -a -o "$work/$name.times" -f '%e %U %S %M' "$@" >/dev/null
 }
 
-measure zelk_brevan "$program" --socket "$socket" message list --channel-id 1
-measure jq jq . "$body"
-measure json.tool python3 -m json.tool "$body"
+names=(zelk_brevan floor read_only_floor jq)
+for name in "${names[@]}"; do : >"$work/$name.times"; done
+for _ in $(seq "$runs"); do
+  measure_once zelk_brevan "$program" --socket "$socket" message list --channel-id 1
+  measure_once floor env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$floor" "$socket"
+  measure_once read_only_floor env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$floor" --read-only "$socket"
+  measure_once jq jq . "$body"
+done
 
-python3 - "$work" <<'PY'
+python3 - "$work" "$(stat -c %s "$body")" "${names[@]}" <<'PY'
 import statistics, sys
-median = lambda name: statistics.median(float(l.split()[0]) for l in open(f"{sys.argv[1]}/{name}.times") if l.strip())
-print(f"jq / zelk_brevan wall time = {median('jq') / median('zelk_brevan'):.1f}x (goal >= 5)")
+work, body, names = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+stats = {}
+for name in names:
+    runs = [[float(x) for x in line.split()] for line in open(f"{work}/{name}.times") if line.strip()]
+    wall = statistics.median(r[0] for r in runs)
+    cpu = statistics.median(r[1] + r[2] for r in runs)
+    rss = max(r[3] for r in runs) * 1024
+    stats[name] = (wall, cpu, rss)
+    print(f"{name:<16} wall {wall:6.3f} s  cpu {cpu:6.3f} s  peak RSS {rss / 1e6:5.0f} MB ({rss / body:.2f}x body)")
+zelk = stats["zelk_brevan"]
+print(f"zelk_brevan / floor wall time           = {zelk[0] / stats['floor'][0]:.2f}x (goal <= 1.5)")
+print(f"zelk_brevan / read-only floor wall time = {zelk[0] / stats['read_only_floor'][0]:.2f}x")
+print(f"jq / zelk_brevan wall time              = {stats['jq'][0] / zelk[0]:.1f}x (goal >= 8)")
+print(f"zelk_brevan peak RSS / body             = {zelk[2] / body:.2f}x (goal <= 1.3)")
 PY

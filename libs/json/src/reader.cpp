@@ -119,7 +119,7 @@ std::expected<bool, Error> Reader::next_element(bool first) {
     return std::unexpected(error_after_peek(msg::expected_list_comma_or_end));
 }
 
-std::expected<std::optional<RawString>, Error> Reader::next_raw_key(bool first) {
+std::expected<std::optional<RawString>, Error> Reader::next_raw_key(bool first, std::string_view expected) {
     auto p = peek_token();
     if (!p) return std::unexpected(error_after_peek(msg::eof_object));
     if (*p == '}') return std::nullopt;
@@ -133,6 +133,13 @@ std::expected<std::optional<RawString>, Error> Reader::next_raw_key(bool first) 
     if (*p == '"') {
         bump();
         const std::size_t start = pos_;
+        // Plain ASCII followed by a quote is a well-formed string as it stands.
+        const std::size_t n = expected.size();
+        if (n > 0 && start + n < text_.size() && text_[start + n] == '"' &&
+            detail::same_bytes(text_.data() + start, expected.data(), n)) {
+            pos_ = start + n + 1;
+            return RawString{text_.substr(start, n), false};
+        }
         scratch_.clear();  // only escapes land here
         auto escaped = parse_string_into<false>(scratch_);
         if (!escaped) return std::unexpected(std::move(escaped.error()));
@@ -419,7 +426,10 @@ std::expected<std::size_t, Error> Reader::skip_value() {
     }
     default:
         if (*p == '-' || is_digit(*p)) {
-            if (auto n = parse_number(); !n) return std::unexpected(std::move(n.error()));
+            // Checked, without the value it would make.
+            detail::NumberScan scan = detail::scan_number(text_, pos_);
+            pos_ = scan.end;
+            if (!scan.fault.empty()) return std::unexpected(Error{std::string(scan.fault), position_of(scan.fault_at)});
             return 0;
         }
         return std::unexpected(error_after_peek(msg::expected_value));

@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZELK_JSON_HAVE_AVX2_SCAN 1
+#endif
 
 #include "json/error.hpp"
 
@@ -156,15 +160,19 @@ NumberScan scan_number(std::string_view text, std::size_t pos) {
     return out;
 }
 
+namespace {
+
+// The scan of `next_string_stop` with SSE2 (every x86-64 processor has it)
+// or, where there is none, eight bytes at a time in a plain word.
 template <bool StopAtNonAscii>
-std::size_t next_string_stop(std::string_view s, std::size_t i) noexcept {
+std::size_t next_string_stop_portable(std::string_view s, std::size_t i) noexcept {
     // A local cursor lets the compiler keep it in a register.
     const char* data = s.data();
     const std::size_t size = s.size();
 #if defined(__SSE2__)
-    // Sixteen bytes at a time where every x86-64 processor can. A signed
-    // compare below 0x20 catches the control characters and, as negative
-    // bytes, everything from 0x80 up; an unsigned one only the controls.
+    // A signed compare below 0x20 catches the control characters and, as
+    // negative bytes, everything from 0x80 up; an unsigned one only the
+    // controls.
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i space = _mm_set1_epi8(0x20);
@@ -202,6 +210,53 @@ std::size_t next_string_stop(std::string_view s, std::size_t i) noexcept {
         if (c < 0x20 || c == '"' || c == '\\' || (StopAtNonAscii && c >= 0x80)) break;
     }
     return i;
+}
+
+#if defined(ZELK_JSON_HAVE_AVX2_SCAN)
+// The same, thirty-two bytes at a time, for processors with AVX2; strings
+// are the bulk of a reply, and both of its passes scan every one.
+template <bool StopAtNonAscii>
+__attribute__((target("avx2"))) std::size_t next_string_stop_avx2(std::string_view s, std::size_t i) noexcept {
+    const char* data = s.data();
+    const std::size_t size = s.size();
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    const __m256i space = _mm256_set1_epi8(0x20);
+    const __m256i last_control = _mm256_set1_epi8(0x1f);
+    for (; i + 32 <= size; i += 32) {
+        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        __m256i controls;
+        if constexpr (StopAtNonAscii)
+            controls = _mm256_cmpgt_epi8(space, bytes);
+        else
+            controls = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, last_control), bytes);
+        __m256i stops = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, quote), _mm256_cmpeq_epi8(bytes, backslash)), controls);
+        if (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(stops)))
+            return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+    return next_string_stop_portable<StopAtNonAscii>(s, i);
+}
+#endif
+
+template <bool StopAtNonAscii>
+using StopScan = std::size_t (*)(std::string_view, std::size_t) noexcept;
+
+// The fastest scan this processor runs, chosen once.
+template <bool StopAtNonAscii>
+StopScan<StopAtNonAscii> pick_string_stop() noexcept {
+#if defined(ZELK_JSON_HAVE_AVX2_SCAN)
+    if (__builtin_cpu_supports("avx2")) return &next_string_stop_avx2<StopAtNonAscii>;
+#endif
+    return &next_string_stop_portable<StopAtNonAscii>;
+}
+
+}  // namespace
+
+template <bool StopAtNonAscii>
+std::size_t next_string_stop(std::string_view s, std::size_t i) noexcept {
+    static const StopScan<StopAtNonAscii> scan = pick_string_stop<StopAtNonAscii>();
+    return scan(s, i);
 }
 
 template std::size_t next_string_stop<true>(std::string_view, std::size_t) noexcept;
@@ -278,6 +333,16 @@ RawString Scanner::string() noexcept {
     return out;
 }
 
+std::string_view Scanner::scalar() noexcept {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size()) {
+        const char b = text_[pos_];
+        if (b == ',' || b == ']' || b == '}' || b == ':' || is_space(static_cast<unsigned char>(b))) break;
+        ++pos_;
+    }
+    return text_.substr(start, pos_ - start);
+}
+
 void Scanner::skip_value() noexcept {
     const unsigned char c = peek();
     if (c == '"') {
@@ -299,12 +364,7 @@ void Scanner::skip_value() noexcept {
         } while (depth > 0 && pos_ < text_.size());
         return;
     }
-    // A number or a literal: up to the next delimiter.
-    while (pos_ < text_.size()) {
-        const char b = text_[pos_];
-        if (b == ',' || b == ']' || b == '}' || b == ':' || is_space(static_cast<unsigned char>(b))) break;
-        ++pos_;
-    }
+    scalar();
 }
 
 bool Scanner::next_element(bool first) noexcept {
@@ -320,7 +380,7 @@ bool Scanner::next_element(bool first) noexcept {
     return true;
 }
 
-bool Scanner::next_key(bool first, RawString& key) noexcept {
+bool Scanner::next_member(bool first) noexcept {
     unsigned char c = peek();
     if (c == '}' || c == 0) {
         if (c) ++pos_;
@@ -331,10 +391,18 @@ bool Scanner::next_key(bool first, RawString& key) noexcept {
         ++pos_;
         c = peek();
     }
-    if (c != '"') return false;
-    key = string();
-    if (peek() == ':') ++pos_;
-    peek();
+    return c == '"';
+}
+
+RawString Scanner::key() noexcept {
+    RawString out = string();
+    after_colon();
+    return out;
+}
+
+bool Scanner::next_key(bool first, RawString& key) noexcept {
+    if (!next_member(first)) return false;
+    key = this->key();
     return true;
 }
 

@@ -12,8 +12,9 @@ namespace detail {
 
 namespace {
 
-// Indexes the value at `at` into `tape`, in one pass.
-void build_tape(std::string_view text, std::size_t at, std::vector<std::uint32_t>& tape) {
+// Indexes the value at `at` into `tape`, in one pass; gives the offset just
+// after the value.
+std::size_t build_tape(std::string_view text, std::size_t at, std::vector<std::uint32_t>& tape) {
     tape.clear();
     Scanner s(text, at);
     std::vector<std::uint32_t> open;  // the entries of the containers not yet closed
@@ -50,6 +51,7 @@ void build_tape(std::string_view text, std::size_t at, std::vector<std::uint32_t
         }
         first = add_value();
     }
+    return s.offset();
 }
 
 class TapeWriter {
@@ -89,13 +91,10 @@ private:
 
     void write_string(std::size_t at) {
         RawString raw = Scanner(text_, at).string();
-        if (!raw.escaped) {
+        if (raw.escaped)
+            w_.escaped_string(raw.body);
+        else
             w_.raw_string(raw.body);
-            return;
-        }
-        scratch_.text.clear();
-        append_unescaped(scratch_.text, raw.body);
-        w_.string(scratch_.text);
     }
 
     // Integers keep their text, which is already the written form (no
@@ -172,16 +171,17 @@ private:
 
 }  // namespace
 
-void write_value_text(std::string_view text, std::size_t at, Writer& w, ValueTextScratch& scratch) {
+std::size_t write_value_text(std::string_view text, std::size_t at, Writer& w, ValueTextScratch& scratch) {
     if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
         // Beyond what the tape's offsets reach (far beyond any reply the
         // transport accepts): through the tree.
         Reader r(text.substr(at), Utf8::Valid);
         if (auto v = r.value()) w.value(*v);
-        return;
+        return at + r.offset();
     }
-    build_tape(text, at, scratch.tape);
+    const std::size_t end = build_tape(text, at, scratch.tape);
     TapeWriter(text, w, scratch).write(0);
+    return end;
 }
 
 }  // namespace detail

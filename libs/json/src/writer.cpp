@@ -48,9 +48,11 @@ std::size_t next_escaped_byte(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-void append_quoted(std::string& out, std::string_view s) {
+namespace {
+
+// `s` escaped, without the quotes around it.
+void append_quoted_body(std::string& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
     std::size_t run = 0;  // start of the bytes not yet copied
     for (std::size_t i = 0;; ++i) {
         i = next_escaped_byte(s, i);
@@ -68,6 +70,84 @@ void append_quoted(std::string& out, std::string_view s) {
         }
     }
     out.append(s.data() + run, s.size() - run);
+}
+
+}  // namespace
+
+void append_quoted(std::string& out, std::string_view s) {
+    out += '"';
+    append_quoted_body(out, s);
+    out += '"';
+}
+
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+char32_t hex4_at(std::string_view s, std::size_t i) {
+    char32_t n = 0;
+    for (std::size_t k = i; k < i + 4 && k < s.size(); ++k) n = (n << 4) | static_cast<char32_t>(hex_digit(s[k]));
+    return n;
+}
+
+// One code point from an escape, as the writer writes it.
+void append_code_point(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        const auto b = static_cast<char>(c);
+        if (escape_table[static_cast<unsigned char>(b)] == 0)
+            out += b;
+        else
+            append_quoted_body(out, std::string_view(&b, 1));
+        return;
+    }
+    char seq[4];
+    std::size_t n = 0;
+    if (c < 0x800) {
+        seq[n++] = static_cast<char>(0xc0 | (c >> 6));
+    } else if (c < 0x10000) {
+        seq[n++] = static_cast<char>(0xe0 | (c >> 12));
+        seq[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+    } else {
+        seq[n++] = static_cast<char>(0xf0 | (c >> 18));
+        seq[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        seq[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+    }
+    seq[n++] = static_cast<char>(0x80 | (c & 0x3f));
+    out.append(seq, n);
+}
+
+}  // namespace
+
+void append_requoted(std::string& out, std::string_view body) {
+    out += '"';
+    std::size_t run = 0;
+    for (std::size_t i = body.find('\\'); i != std::string_view::npos && i + 1 < body.size();
+         i = body.find('\\', run)) {
+        out.append(body.data() + run, i - run);
+        const char e = body[i + 1];
+        run = i + 2;
+        if (e != 'u') {
+            // The short escapes are written as they were, but for the solidus,
+            // which needs none.
+            if (e == '/')
+                out += '/';
+            else
+                out.append(body.data() + i, 2);
+            continue;
+        }
+        char32_t c = hex4_at(body, i + 2);
+        run = i + 6;
+        if (c >= 0xd800 && c <= 0xdbff && run + 6 <= body.size() && body[run] == '\\' && body[run + 1] == 'u') {
+            c = ((c - 0xd800) << 10 | (hex4_at(body, run + 2) - 0xdc00)) + 0x10000;
+            run += 6;
+        }
+        append_code_point(out, c);
+    }
+    out.append(body.data() + run, body.size() - run);
     out += '"';
 }
 
@@ -125,87 +205,133 @@ void append_float(std::string& out, double d) {
     out += std::to_string(exp < 0 ? -exp : exp);
 }
 
-void Writer::newline_indent(std::size_t depth) {
-    out_ += '\n';
-    out_.append(depth * 2, ' ');
+namespace {
+
+char* put(char* p, std::string_view s) noexcept {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
 }
 
-void Writer::before_value() {
+}  // namespace
+
+char* Writer::Separator::write(char* p) const noexcept {
+    if (comma) *p++ = ',';
+    if (line_break) *p++ = '\n';
+    std::memset(p, ' ', indent);
+    return p + indent;
+}
+
+template <class Fill>
+void Writer::append(std::size_t size, Fill fill) {
+    const std::size_t before = out_.size();
+    // The length is what `fill` wrote, never the size the operation is
+    // handed: after growing the string, libstdc++ 12 hands it the new
+    // capacity instead of the size asked for.
+    out_.resize_and_overwrite(before + size,
+                              [&](char* p, std::size_t) { return static_cast<std::size_t>(fill(p + before) - p); });
+}
+
+Writer::Separator Writer::next_separator() {
     if (out_.size() >= drain_at_) sink_(sink_context_, out_);
     if (after_key_) {
         after_key_ = false;
-        return;
+        return {};
     }
-    if (has_element_.empty()) return;
-    if (has_element_.back()) out_ += ',';
+    if (has_element_.empty()) return {};
+    Separator sep;
+    sep.comma = has_element_.back();
     has_element_.back() = true;
-    if (layout_ == Layout::Pretty) newline_indent(has_element_.size());
+    if (layout_ == Layout::Pretty) {
+        sep.line_break = true;
+        sep.indent = has_element_.size() * 2;
+    }
+    return sep;
 }
 
 void Writer::open(char bracket) {
-    before_value();
-    out_ += bracket;
+    const Separator sep = next_separator();
+    append(sep.size() + 1, [&](char* p) {
+        p = sep.write(p);
+        *p++ = bracket;
+        return p;
+    });
     has_element_.push_back(false);
 }
 
 void Writer::close(char bracket) {
-    bool had = has_element_.back();
+    const bool had = has_element_.back();
     has_element_.pop_back();
-    if (had && layout_ == Layout::Pretty) newline_indent(has_element_.size());
-    out_ += bracket;
+    Separator sep;
+    if (had && layout_ == Layout::Pretty) {
+        sep.line_break = true;
+        sep.indent = has_element_.size() * 2;
+    }
+    append(sep.size() + 1, [&](char* p) {
+        p = sep.write(p);
+        *p++ = bracket;
+        return p;
+    });
 }
 
-void Writer::null() {
-    before_value();
-    out_ += "null";
-}
+void Writer::null() { raw_scalar("null"); }
 
-void Writer::boolean(bool b) {
-    before_value();
-    out_ += b ? "true" : "false";
-}
+void Writer::boolean(bool b) { raw_scalar(b ? "true" : "false"); }
 
 void Writer::integer(std::int64_t i) {
-    before_value();
     char buf[24];
     auto res = std::to_chars(buf, buf + sizeof buf, i);
-    out_.append(buf, res.ptr);
+    raw_scalar(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
 }
 
 void Writer::unsigned_integer(std::uint64_t u) {
-    before_value();
     char buf[24];
     auto res = std::to_chars(buf, buf + sizeof buf, u);
-    out_.append(buf, res.ptr);
+    raw_scalar(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
 }
 
 void Writer::floating(double d) {
-    before_value();
-    append_float(out_, d);
+    std::string text;
+    append_float(text, d);
+    raw_scalar(text);
 }
 
 void Writer::string(std::string_view s) {
-    before_value();
+    const Separator sep = next_separator();
+    append(sep.size(), [&](char* p) { return sep.write(p); });
     append_quoted(out_, s);
 }
 
+void Writer::escaped_string(std::string_view body) {
+    const Separator sep = next_separator();
+    append(sep.size(), [&](char* p) { return sep.write(p); });
+    append_requoted(out_, body);
+}
+
 void Writer::raw_scalar(std::string_view token) {
-    before_value();
-    out_ += token;
+    const Separator sep = next_separator();
+    append(sep.size() + token.size(), [&](char* p) { return put(sep.write(p), token); });
 }
 
 void Writer::raw_string(std::string_view body) {
-    before_value();
-    out_ += '"';
-    out_ += body;
-    out_ += '"';
+    const Separator sep = next_separator();
+    append(sep.size() + body.size() + 2, [&](char* p) {
+        p = sep.write(p);
+        *p++ = '"';
+        p = put(p, body);
+        *p++ = '"';
+        return p;
+    });
 }
 
 void Writer::raw_key(std::string_view body) {
-    before_value();
-    out_ += '"';
-    out_ += body;
-    out_ += layout_ == Layout::Pretty ? "\": " : "\":";
+    const Separator sep = next_separator();
+    const std::string_view colon = layout_ == Layout::Pretty ? "\": " : "\":";
+    append(sep.size() + body.size() + 1 + colon.size(), [&](char* p) {
+        p = sep.write(p);
+        *p++ = '"';
+        p = put(p, body);
+        return put(p, colon);
+    });
     after_key_ = true;
 }
 
@@ -215,7 +341,8 @@ void Writer::begin_array() { open('['); }
 void Writer::end_array() { close(']'); }
 
 void Writer::key(std::string_view k) {
-    before_value();
+    const Separator sep = next_separator();
+    append(sep.size(), [&](char* p) { return sep.write(p); });
     append_quoted(out_, k);
     out_ += layout_ == Layout::Pretty ? ": " : ":";
     after_key_ = true;

@@ -70,8 +70,10 @@ public:
     // before the key but not the colon after it.
     std::expected<std::optional<std::string>, Error> next_key(bool first);
     // The same, with the key left where it stands in the text, so that it
-    // can be compared without a copy.
-    std::expected<std::optional<RawString>, Error> next_raw_key(bool first);
+    // can be compared without a copy. A key that is `expected` as it stands
+    // (a field name that usually comes next) is compared in place instead
+    // of being scanned, with the same outcome.
+    std::expected<std::optional<RawString>, Error> next_raw_key(bool first, std::string_view expected = {});
     // Consumes the colon between a key and its value.
     std::expected<void, Error> colon();
     // Consumes the closing bracket. A container cut short by its typed reader

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,31 @@ struct RawString {
 };
 
 namespace detail {
+
+// Whether n bytes at a and b are the same; for the short keys of records,
+// compared a word at a time without a call.
+inline bool same_bytes(const char* a, const char* b, std::size_t n) noexcept {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n > 0; ++a, ++b, --n)
+        if (*a != *b) return false;
+    return true;
+}
+
+// Whether an integer token of well-formed text fits i64 by its length alone:
+// at most 18 digits (with an optional minus sign), and not -0, which is a
+// float.
+inline bool short_integer(std::string_view token, bool allow_minus) noexcept {
+    std::size_t i = allow_minus && !token.empty() && token[0] == '-' ? 1 : 0;
+    if (token.size() <= i || token.size() - i > 18 || (i == 1 && token == "-0")) return false;
+    for (; i < token.size(); ++i)
+        if (token[i] < '0' || token[i] > '9') return false;
+    return true;
+}
 
 // One number scanned from `pos`. Malformed text gives its message and the
 // offset where the fault stands, by the reader's placement rule.
@@ -73,16 +99,39 @@ public:
     void skip_value() noexcept;
     // The string at the cursor (at its opening quote), stepped over.
     RawString string() noexcept;
+    // The number or literal at the cursor, stepped over.
+    std::string_view scalar() noexcept;
     // Consumes the opening bracket at the cursor.
     void enter() noexcept { ++pos_; }
     // Whether another element follows (consuming the comma before it);
     // consumes the closing bracket when none does.
     bool next_element(bool first) noexcept;
-    // Whether another member follows; if so its key is in `key` and the
-    // colon after it is consumed, if not the closing brace is.
+    // Whether another member follows, leaving the cursor at its key
+    // (consuming the comma before it); consumes the closing brace when none
+    // does.
+    bool next_member(bool first) noexcept;
+    // The key at the cursor, with the colon after it consumed.
+    RawString key() noexcept;
+    // When the key at the cursor is `name` as it stands, without escapes,
+    // consumes it and the colon after it; a name that is expected next is
+    // compared in place instead of being scanned for.
+    bool skip_key(std::string_view name) noexcept {
+        const std::size_t n = name.size();
+        if (pos_ + n + 2 > text_.size() || text_[pos_ + n + 1] != '"' ||
+            !same_bytes(text_.data() + pos_ + 1, name.data(), n))
+            return false;
+        pos_ += n + 2;
+        after_colon();
+        return true;
+    }
+    // `next_member` and `key` together.
     bool next_key(bool first, RawString& key) noexcept;
 
 private:
+    void after_colon() noexcept {
+        if (peek() == ':') ++pos_;
+        peek();
+    }
     static constexpr bool is_space(unsigned char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
     std::string_view text_;

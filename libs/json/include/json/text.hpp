@@ -59,42 +59,94 @@ struct Printer {
     ValueTextScratch scratch;
 };
 
+// Where a field's value stands in well-formed text. A text's end and its
+// escapes are noted when it is first stepped over, so that printing it
+// does not scan it again.
+struct Place {
+    std::size_t at = absent;
+    std::size_t end = 0;
+    bool escaped = false;
+};
+
+// Steps over the value at the cursor, noting in `place` (when there is one)
+// where it ends.
+inline void step_over(Scanner& s, Place* place) {
+    if (!place) {
+        s.skip_value();
+        return;
+    }
+    place->escaped = false;
+    if (s.peek() == '"')
+        place->escaped = s.string().escaped;
+    else
+        s.skip_value();
+    place->end = s.offset();
+}
+
+// Each of these takes the value at the cursor of a scanner over well-formed
+// text and leaves the cursor just after it.
 template <class T>
-std::optional<Error> decide_at(std::string_view text, std::size_t at);
+std::optional<Error> decide(Scanner& s);
 template <class T>
-void print_at(std::string_view text, std::size_t at, Printer& p);
+void print(Scanner& s, Printer& p);
 template <class T>
-T read_at(std::string_view text, std::size_t at);
+T read(Scanner& s);
 
 // One field's value by its presence: null is absent where that is allowed.
 template <class M>
-std::optional<Error> decide_member(std::string_view text, std::size_t at) {
+std::optional<Error> decide_member(std::string_view text, const Place& place) {
     if constexpr (!Presence<M>::required) {
-        if (text[at] == 'n') return std::nullopt;
+        if (text[place.at] == 'n') return std::nullopt;
     }
-    return decide_at<typename Presence<M>::Inner>(text, at);
+    using Inner = typename Presence<M>::Inner;
+    // The common cases are decided from the token alone: a text by its first
+    // byte, an integer by its digits.
+    if constexpr (std::is_same_v<Inner, std::string>) {
+        if (text[place.at] == '"') return std::nullopt;
+    } else if constexpr (std::is_same_v<Inner, std::int64_t> || std::is_same_v<Inner, std::uint64_t>) {
+        if (place.end > place.at &&
+            short_integer(text.substr(place.at, place.end - place.at), std::is_same_v<Inner, std::int64_t>))
+            return std::nullopt;
+    }
+    Scanner s(text, place.at);
+    return decide<Inner>(s);
 }
 
 template <class M>
-void print_member(std::string_view name, std::string_view text, std::size_t at, Printer& p) {
+void print_member(std::string_view name, std::string_view text, const Place& place, Printer& p) {
     if constexpr (!Presence<M>::required) {
         // Reading never gives a nullable field its null state, so null is
         // left out like an absent field.
-        if (text[at] == 'n') return;
+        if (text[place.at] == 'n') return;
     }
     p.w.raw_key(name);
-    print_at<typename Presence<M>::Inner>(text, at, p);
+    using Inner = typename Presence<M>::Inner;
+    if constexpr (std::is_same_v<Inner, std::string>) {
+        const std::string_view body = text.substr(place.at + 1, place.end - place.at - 2);
+        if (place.escaped)
+            p.w.escaped_string(body);
+        else
+            p.w.raw_string(body);
+        return;
+    } else if constexpr (std::is_same_v<Inner, std::int64_t> || std::is_same_v<Inner, std::uint64_t>) {
+        // A JSON integer in range is already in its written form.
+        p.w.raw_scalar(text.substr(place.at, place.end - place.at));
+        return;
+    }
+    Scanner s(text, place.at);
+    print<Inner>(s, p);
 }
 
 template <class M>
-void read_member_at(M& member, std::string_view text, std::size_t at) {
+void read_member(M& member, std::string_view text, const Place& place) {
     if constexpr (!Presence<M>::required) {
-        if (text[at] == 'n') {
+        if (text[place.at] == 'n') {
             member = M{};
             return;
         }
     }
-    member = read_at<typename Presence<M>::Inner>(text, at);
+    Scanner s(text, place.at);
+    member = read<typename Presence<M>::Inner>(s);
 }
 
 // A record's field list as tables, so that a field found by its key at run
@@ -129,7 +181,8 @@ struct FieldTable {
     }
     (std::make_index_sequence<count>{});
 
-    // Names are written as they are, so they must need no escaping.
+    // Names are written as they are, and compared in place, so they must
+    // need no escaping.
     static_assert([] {
         for (std::string_view name : names)
             for (char c : name)
@@ -137,9 +190,9 @@ struct FieldTable {
         return true;
     }());
 
-    using Decide = std::optional<Error> (*)(std::string_view, std::size_t);
-    using Print = void (*)(std::string_view, std::size_t, Printer&);
-    using Read = void (*)(T&, std::string_view, std::size_t);
+    using Decide = std::optional<Error> (*)(std::string_view, const Place&);
+    using Print = void (*)(std::string_view, const Place&, Printer&);
+    using Read = void (*)(T&, std::string_view, const Place&);
 
     static constexpr std::array<Decide, count> deciders = []<std::size_t... I>(std::index_sequence<I...>) {
         return std::array<Decide, count>{&decide_member<Member<I>>...};
@@ -147,34 +200,35 @@ struct FieldTable {
     (std::make_index_sequence<count>{});
 
     static constexpr std::array<Print, count> printers = []<std::size_t... I>(std::index_sequence<I...>) {
-        return std::array<Print, count>{[](std::string_view text, std::size_t at, Printer& p) {
-            print_member<Member<I>>(names[I], text, at, p);
+        return std::array<Print, count>{[](std::string_view text, const Place& place, Printer& p) {
+            print_member<Member<I>>(names[I], text, place, p);
         }...};
     }
     (std::make_index_sequence<count>{});
 
     static constexpr std::array<Read, count> readers = []<std::size_t... I>(std::index_sequence<I...>) {
-        return std::array<Read, count>{[](T& out, std::string_view text, std::size_t at) {
-            read_member_at(out.*(std::get<I>(fields).member), text, at);
+        return std::array<Read, count>{[](T& out, std::string_view text, const Place& place) {
+            read_member(out.*(std::get<I>(fields).member), text, place);
         }...};
     }
     (std::make_index_sequence<count>{});
 
-    // The field whose name is `key`, or `absent`. Replies usually list the
-    // fields in declaration order, so the search starts after the last one.
-    static std::size_t find(std::string_view key, std::size_t after) {
-        for (std::size_t k = 0; k < count; ++k) {
-            std::size_t i = after + 1 + k;
-            if (i >= count) i -= count;
-            if (names[i] == key) return i;
-        }
+    // The field that replies usually list after field `last`: they list
+    // fields in declaration order.
+    static constexpr std::size_t after(std::size_t last) { return last + 1 < count ? last + 1 : 0; }
+
+    // The field whose name is `key`, or `absent`; the search starts with the
+    // field after `last`.
+    static std::size_t find(std::string_view key, std::size_t last) {
+        for (std::size_t k = 0, i = after(last); k < count; ++k, i = after(i))
+            if (names[i].size() == key.size() && same_bytes(names[i].data(), key.data(), key.size())) return i;
         return absent;
     }
-    static std::size_t find(const RawString& key, std::size_t after) {
-        if (!key.escaped) return find(key.body, after);
+    static std::size_t find(const RawString& key, std::size_t last) {
+        if (!key.escaped) return find(key.body, last);
         std::string decoded;
         append_unescaped(decoded, key.body);
-        return find(decoded, after);
+        return find(decoded, last);
     }
 };
 
@@ -182,59 +236,60 @@ struct FieldTable {
 // the object form, its position in the array form.
 template <Record T>
 struct FieldPlaces {
-    std::array<std::size_t, FieldTable<T>::count> at;
+    using Table = FieldTable<T>;
+
+    std::array<Place, Table::count> places{};
     bool object = true;
-    std::size_t elements = 0;  // the array form's length
+    std::size_t elements = 0;             // the array form's length
+    std::size_t last = Table::count - 1;  // the field whose member came last
 
-    FieldPlaces() { at.fill(absent); }
-
-    // Records one member or element whose value starts at `value_at`.
-    void member(const RawString& key, std::size_t value_at, std::size_t& last) {
-        std::size_t i = FieldTable<T>::find(key, last);
-        if (i == absent) return;
-        at[i] = value_at;
-        last = i;
+    // Notes one member or element whose value starts at `at`; gives its
+    // place, where the value's end is to be noted, or nullptr for a member
+    // the record does not know.
+    Place* member(std::size_t field, std::size_t at) {
+        if (field == absent) return nullptr;
+        places[field].at = at;
+        last = field;
+        return &places[field];
     }
-    void element(std::size_t value_at) {
-        if (elements < at.size()) at[elements] = value_at;
+    Place* member(const RawString& key, std::size_t at) { return member(Table::find(key, last), at); }
+    Place* element(std::size_t at) {
+        Place* place = elements < Table::count ? &places[elements] : nullptr;
+        if (place) place->at = at;
         ++elements;
+        return place;
     }
 
-    // In well-formed text.
-    static FieldPlaces scan(std::string_view text, std::size_t pos) {
+    // The record at the cursor of a scanner over well-formed text.
+    static FieldPlaces scan(Scanner& s) {
         FieldPlaces out;
-        Scanner s(text, pos);
         out.object = s.peek() == '{';
         s.enter();
         if (out.object) {
-            RawString key;
-            std::size_t last = FieldTable<T>::count - 1;
-            for (bool first = true; s.next_key(first, key); first = false) {
-                out.member(key, s.offset(), last);
-                s.skip_value();
+            for (bool first = true; s.next_member(first); first = false) {
+                const std::size_t expected = Table::after(out.last);
+                const std::size_t field =
+                    Table::count > 0 && s.skip_key(Table::names[expected]) ? expected : Table::find(s.key(), out.last);
+                step_over(s, out.member(field, s.peek() ? s.offset() : absent));
             }
         } else {
-            for (bool first = true; s.next_element(first); first = false) {
-                out.element(s.offset());
-                s.skip_value();
-            }
+            for (bool first = true; s.next_element(first); first = false) step_over(s, out.element(s.offset()));
         }
         return out;
     }
 
     // What the tree's reading of the record says of these places.
     std::optional<Error> decide(std::string_view text) const {
-        using Table = FieldTable<T>;
         if (object) {
             for (std::size_t i : Table::by_name)
-                if (at[i] != absent)
-                    if (std::optional<Error> e = Table::deciders[i](text, at[i])) return e;
+                if (places[i].at != absent)
+                    if (std::optional<Error> e = Table::deciders[i](text, places[i])) return e;
             for (std::size_t i = 0; i < Table::count; ++i)
-                if (Table::required[i] && at[i] == absent) return missing_field(Table::names[i]);
+                if (Table::required[i] && places[i].at == absent) return missing_field(Table::names[i]);
             return std::nullopt;
         }
         for (std::size_t i = 0; i < Table::count && i < elements; ++i)
-            if (std::optional<Error> e = Table::deciders[i](text, at[i])) return e;
+            if (std::optional<Error> e = Table::deciders[i](text, places[i])) return e;
         if (elements < Table::count)
             return invalid_length(elements, struct_length_expectation(T::json_name, Table::count));
         if (elements > Table::count) return invalid_length(elements, fewer_elements);
@@ -244,110 +299,122 @@ struct FieldPlaces {
 
 // The value of a type with a codec of its own, through its tree.
 template <class T>
-std::expected<T, Error> read_through_tree(std::string_view text, std::size_t at) {
-    Reader r(text.substr(at), Utf8::Valid);
+std::expected<T, Error> read_through_tree(Scanner& s) {
+    const std::size_t at = s.peek() ? s.offset() : s.text().size();
+    s.skip_value();
+    Reader r(s.text().substr(at, s.offset() - at), Utf8::Valid);
     auto v = r.value();
     if (!v) return std::unexpected(std::move(v.error()));
     return Codec<T>::read(std::move(*v));
 }
 
 template <class T>
-std::optional<Error> decide_at(std::string_view text, std::size_t at) {
-    if constexpr (std::is_same_v<T, std::string>) {
-        if (text[at] == '"') return std::nullopt;
-        return invalid_type(scalar_at(text, at), "a string");
+std::optional<Error> decide(Scanner& s) {
+    const unsigned char first = s.peek();
+    const std::size_t at = s.offset();
+    if (first == 0) return Error{std::string(msg::eof_value), {}};
+    if constexpr (std::is_same_v<T, Value>) {
+        s.skip_value();
+        return std::nullopt;
     } else if constexpr (is_scalar_codec<T>) {
-        auto r = Codec<T>::read(scalar_at(text, at));
+        s.skip_value();
+        if constexpr (std::is_same_v<T, std::string>) {
+            if (first == '"') return std::nullopt;
+        }
+        auto r = Codec<T>::read(scalar_at(s.text(), at));
         if (!r) return std::move(r.error());
         return std::nullopt;
-    } else if constexpr (std::is_same_v<T, Value>) {
-        return std::nullopt;
     } else if constexpr (is_list<T>) {
-        if (text[at] != '[') return invalid_type(scalar_at(text, at), sequence_expectation);
-        Scanner s(text, at);
-        s.enter();
-        for (bool first = true; s.next_element(first); first = false) {
-            if (std::optional<Error> e = decide_at<typename T::value_type>(text, s.offset())) return e;
+        if (first != '[') {
             s.skip_value();
+            return invalid_type(scalar_at(s.text(), at), sequence_expectation);
         }
-        return std::nullopt;
+        s.enter();
+        std::optional<Error> fault;
+        for (bool more = s.next_element(true); more; more = s.next_element(false)) {
+            if (fault)
+                s.skip_value();
+            else
+                fault = decide<typename T::value_type>(s);
+        }
+        return fault;
     } else if constexpr (Record<T>) {
-        if (text[at] != '{' && text[at] != '[')
-            return invalid_type(scalar_at(text, at), struct_expectation(T::json_name));
-        return FieldPlaces<T>::scan(text, at).decide(text);
+        if (first != '{' && first != '[') {
+            s.skip_value();
+            return invalid_type(scalar_at(s.text(), at), struct_expectation(T::json_name));
+        }
+        return FieldPlaces<T>::scan(s).decide(s.text());
     } else {
-        auto r = read_through_tree<T>(text, at);
+        auto r = read_through_tree<T>(s);
         if (!r) return std::move(r.error());
         return std::nullopt;
     }
 }
 
 template <class T>
-void print_at(std::string_view text, std::size_t at, Printer& p) {
+void print(Scanner& s, Printer& p) {
+    s.peek();
     if constexpr (std::is_same_v<T, std::string>) {
-        RawString raw = Scanner(text, at).string();
-        if (!raw.escaped) {
+        RawString raw = s.string();
+        if (raw.escaped)
+            p.w.escaped_string(raw.body);
+        else
             p.w.raw_string(raw.body);
-            return;
-        }
-        p.scratch.text.clear();
-        append_unescaped(p.scratch.text, raw.body);
-        p.w.string(p.scratch.text);
     } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t>) {
         // A JSON integer in range is already in its written form.
-        p.w.raw_scalar(text.substr(at, scan_number(text, at).end - at));
+        p.w.raw_scalar(s.scalar());
     } else if constexpr (std::is_same_v<T, bool>) {
-        p.w.boolean(text[at] == 't');
+        p.w.boolean(s.scalar() == "true");
     } else if constexpr (std::is_same_v<T, double>) {
-        p.w.floating(scalar_at(text, at).to_double());
+        const std::size_t at = s.offset();
+        s.skip_value();
+        p.w.floating(scalar_at(s.text(), at).to_double());
     } else if constexpr (std::is_same_v<T, Value>) {
-        write_value_text(text, at, p.w, p.scratch);
+        s = Scanner(s.text(), write_value_text(s.text(), s.offset(), p.w, p.scratch));
     } else if constexpr (is_list<T>) {
-        Scanner s(text, at);
         s.enter();
         p.w.begin_array();
-        for (bool first = true; s.next_element(first); first = false) {
-            print_at<typename T::value_type>(text, s.offset(), p);
-            s.skip_value();
-        }
+        for (bool more = s.next_element(true); more; more = s.next_element(false)) print<typename T::value_type>(s, p);
         p.w.end_array();
     } else if constexpr (Record<T>) {
         using Table = FieldTable<T>;
-        const FieldPlaces<T> places = FieldPlaces<T>::scan(text, at);
+        const FieldPlaces<T> places = FieldPlaces<T>::scan(s);
         p.w.begin_object();
         for (std::size_t i = 0; i < Table::count; ++i)
-            if (places.at[i] != absent) Table::printers[i](text, places.at[i], p);
+            if (places.places[i].at != absent) Table::printers[i](s.text(), places.places[i], p);
         p.w.end_object();
     } else {
-        Codec<T>::write(*read_through_tree<T>(text, at), p.w);
+        Codec<T>::write(*read_through_tree<T>(s), p.w);
     }
 }
 
 template <class T>
-T read_at(std::string_view text, std::size_t at) {
+T read(Scanner& s) {
+    s.peek();
     if constexpr (is_scalar_codec<T>) {
-        return *Codec<T>::read(scalar_at(text, at));
+        const std::size_t at = s.offset();
+        s.skip_value();
+        return *Codec<T>::read(scalar_at(s.text(), at));
     } else if constexpr (std::is_same_v<T, Value>) {
-        Reader r(text.substr(at), Utf8::Valid);
+        const std::size_t at = s.offset();
+        s.skip_value();
+        Reader r(s.text().substr(at, s.offset() - at), Utf8::Valid);
         return *r.value();
     } else if constexpr (is_list<T>) {
         T out;
-        Scanner s(text, at);
         s.enter();
-        for (bool first = true; s.next_element(first); first = false) {
-            out.push_back(read_at<typename T::value_type>(text, s.offset()));
-            s.skip_value();
-        }
+        for (bool more = s.next_element(true); more; more = s.next_element(false))
+            out.push_back(read<typename T::value_type>(s));
         return out;
     } else if constexpr (Record<T>) {
         using Table = FieldTable<T>;
-        const FieldPlaces<T> places = FieldPlaces<T>::scan(text, at);
+        const FieldPlaces<T> places = FieldPlaces<T>::scan(s);
         T out{};
         for (std::size_t i = 0; i < Table::count; ++i)
-            if (places.at[i] != absent) Table::readers[i](out, text, places.at[i]);
+            if (places.places[i].at != absent) Table::readers[i](out, s.text(), places.places[i]);
         return out;
     } else {
-        return *read_through_tree<T>(text, at);
+        return *read_through_tree<T>(s);
     }
 }
 
@@ -383,18 +450,20 @@ std::expected<void, Error> check_in(Reader& r, std::optional<Error>& fault) {
         // well-formed and its place noted, then the record decided from the
         // places.
         if (next == '{' || next == '[') {
+            using Table = detail::FieldTable<T>;
             detail::FieldPlaces<T> places;
             if (next == '{') {
                 if (auto entered = r.enter_object(); !entered) return entered;
-                std::size_t last = detail::FieldTable<T>::count - 1;
                 for (bool first = true;; first = false) {
-                    auto key = r.next_raw_key(first);
+                    const std::string_view expected = Table::count > 0 ? Table::names[Table::after(places.last)] : "";
+                    auto key = r.next_raw_key(first, expected);
                     if (!key) return std::unexpected(std::move(key.error()));
                     if (!*key) break;
                     if (auto colon = r.colon(); !colon) return colon;
                     r.peek_token();
-                    places.member(**key, r.offset(), last);
+                    detail::Place* place = places.member(**key, r.offset());
                     if (auto v = skip(); !v) return v;
+                    if (place) place->end = r.offset();
                 }
                 if (auto left = r.leave_object(); !left) return left;
             } else {
@@ -405,8 +474,9 @@ std::expected<void, Error> check_in(Reader& r, std::optional<Error>& fault) {
                     if (!more) return std::unexpected(std::move(more.error()));
                     if (!*more) break;
                     r.peek_token();
-                    places.element(r.offset());
+                    detail::Place* place = places.element(r.offset());
                     if (auto v = skip(); !v) return v;
+                    if (place) place->end = r.offset();
                 }
                 if (auto left = r.leave_array(); !left) return left;
             }
@@ -415,7 +485,8 @@ std::expected<void, Error> check_in(Reader& r, std::optional<Error>& fault) {
         }
     }
     if (auto v = skip(); !v) return v;
-    fault = detail::decide_at<T>(r.text(), start);
+    detail::Scanner s(r.text(), start);
+    fault = detail::decide<T>(s);
     return {};
 }
 
@@ -442,19 +513,17 @@ template <class T>
 void print(std::string_view checked, Writer& w) {
     detail::Printer p{w, {}};
     detail::Scanner s(checked);
-    s.peek();
-    detail::print_at<T>(checked, s.offset(), p);
+    detail::print<T>(s, p);
 }
 
 // Reads T from a text already known to hold one well-formed value (a reader
 // has checked it), giving what `from_value` gives for the parsed value.
 template <class T>
 std::expected<T, Error> from_checked_text(std::string_view text) {
+    detail::Scanner decided(text);
+    if (std::optional<Error> e = detail::decide<T>(decided)) return std::unexpected(std::move(*e));
     detail::Scanner s(text);
-    s.peek();
-    if (s.offset() == text.size()) return std::unexpected(Error{std::string(msg::eof_value), {}});
-    if (std::optional<Error> e = detail::decide_at<T>(text, s.offset())) return std::unexpected(std::move(*e));
-    return detail::read_at<T>(text, s.offset());
+    return detail::read<T>(s);
 }
 
 }  // namespace json

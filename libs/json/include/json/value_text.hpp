@@ -32,11 +32,11 @@ struct ValueTextScratch {
     std::vector<std::uint32_t> tape;
     std::vector<MemberRef> members;  // the objects being written, innermost last
     std::string keys;                // keys with escapes, decoded
-    std::string text;                // a string with escapes, decoded
 };
 
-// Writes the value that starts at `at` in well-formed `text`.
-void write_value_text(std::string_view text, std::size_t at, Writer& w, ValueTextScratch& scratch);
+// Writes the value that starts at `at` in well-formed `text`; gives the
+// offset just after it.
+std::size_t write_value_text(std::string_view text, std::size_t at, Writer& w, ValueTextScratch& scratch);
 
 }  // namespace detail
 

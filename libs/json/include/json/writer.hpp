@@ -36,6 +36,9 @@ public:
     void raw_scalar(std::string_view token);
     void raw_string(std::string_view body);
     void raw_key(std::string_view body);
+    // The body of a string of well-formed JSON text with escapes in it,
+    // written as `string` writes the text it stands for.
+    void escaped_string(std::string_view body);
 
     void begin_object();
     void key(std::string_view k);
@@ -57,15 +60,31 @@ public:
     }
 
 private:
-    void before_value();
+    // What goes before a value or key: a comma after an earlier element,
+    // and in the pretty layout a line break and the indentation.
+    struct Separator {
+        bool comma = false;
+        bool line_break = false;
+        std::size_t indent = 0;
+
+        std::size_t size() const noexcept { return comma + line_break + indent; }
+        char* write(char* p) const noexcept;
+    };
+
+    // Starts a value or key: hands a full buffer to the sink, and gives the
+    // separator the value or key needs.
+    Separator next_separator();
+    // Appends `size` bytes (at most) that `fill` writes at the pointer it is
+    // given, returning the end of what it wrote; one step for a whole token.
+    template <class Fill>
+    void append(std::size_t size, Fill fill);
     void open(char bracket);
     void close(char bracket);
-    void newline_indent(std::size_t depth);
 
     std::string& out_;
     Layout layout_;
     // One entry per open container: whether it has an element yet.
-    std::vector<bool> has_element_;
+    std::vector<std::uint8_t> has_element_;
     bool after_key_ = false;
     std::size_t drain_at_ = static_cast<std::size_t>(-1);
     Sink sink_ = nullptr;
@@ -78,6 +97,9 @@ std::string to_pretty(const Value& v);
 
 // Appends s as a JSON string, quotes included.
 void append_quoted(std::string& out, std::string_view s);
+// Appends the body of a string of well-formed JSON text, escapes as written,
+// as `append_quoted` appends the text it stands for.
+void append_requoted(std::string& out, std::string_view body);
 // Appends d by the float rule: shortest round-trip digits, 100.0, 0.00001,
 // 1e-6, 1e+16, -0.0; "null" when d is not finite.
 void append_float(std::string& out, double d);
