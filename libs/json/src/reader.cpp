@@ -8,7 +8,6 @@ namespace json {
 
 namespace {
 
-constexpr bool is_ws(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Appends a code point read from an escape.
@@ -85,12 +84,6 @@ Error Reader::place(Error e) const {
     return e;
 }
 
-std::optional<unsigned char> Reader::peek_token() {
-    while (pos_ < text_.size() && is_ws(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-    if (pos_ == text_.size()) return std::nullopt;
-    return static_cast<unsigned char>(text_[pos_]);
-}
-
 std::expected<void, Error> Reader::descend() {
     if (--depth_left_ == 0) return std::unexpected(error_after_peek(msg::recursion_limit));
     return {};
@@ -161,12 +154,9 @@ std::expected<std::optional<std::string>, Error> Reader::next_key(bool first) {
     return std::optional<std::string>(std::move(out));
 }
 
-std::expected<void, Error> Reader::colon() {
-    auto p = peek_token();
-    if (!p) return std::unexpected(error_after_peek(msg::eof_object));
-    if (*p != ':') return std::unexpected(error_after_peek(msg::expected_colon));
-    bump();
-    return {};
+std::expected<void, Error> Reader::colon_fault() const {
+    if (pos_ == text_.size()) return std::unexpected(error_after_peek(msg::eof_object));
+    return std::unexpected(error_after_peek(msg::expected_colon));
 }
 
 std::expected<void, Error> Reader::leave_array() {

@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace json::utf8 {
 
 namespace {
 
 // The index of the first non-ASCII byte at or after `i`, or the size.
 // Bodies and paths are mostly ASCII, so eight bytes are looked at a time.
-std::size_t skip_ascii(std::string_view s, std::size_t i) noexcept {
+std::size_t skip_ascii_portable(std::string_view s, std::size_t i) noexcept {
     constexpr std::uint64_t high = 0x8080808080808080ull;
     if constexpr (std::endian::native == std::endian::little) {
         for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
@@ -20,6 +24,31 @@ std::size_t skip_ascii(std::string_view s, std::size_t i) noexcept {
     }
     while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
     return i;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same, thirty-two bytes at a time, for processors with AVX2: a reply
+// body is checked whole before it is read.
+__attribute__((target("avx2"))) std::size_t skip_ascii_avx2(std::string_view s, std::size_t i) noexcept {
+    for (; i + 32 <= s.size(); i += 32) {
+        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.data() + i));
+        if (auto marks = static_cast<unsigned>(_mm256_movemask_epi8(bytes)))
+            return i + static_cast<std::size_t>(std::countr_zero(marks));
+    }
+    return skip_ascii_portable(s, i);
+}
+#endif
+
+using SkipAscii = std::size_t (*)(std::string_view, std::size_t) noexcept;
+
+std::size_t skip_ascii(std::string_view s, std::size_t i) noexcept {
+    static const SkipAscii skip = [] {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (__builtin_cpu_supports("avx2")) return &skip_ascii_avx2;
+#endif
+        return &skip_ascii_portable;
+    }();
+    return skip(s, i);
 }
 
 }  // namespace

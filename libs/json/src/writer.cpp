@@ -205,49 +205,6 @@ void append_float(std::string& out, double d) {
     out += std::to_string(exp < 0 ? -exp : exp);
 }
 
-namespace {
-
-char* put(char* p, std::string_view s) noexcept {
-    std::memcpy(p, s.data(), s.size());
-    return p + s.size();
-}
-
-}  // namespace
-
-char* Writer::Separator::write(char* p) const noexcept {
-    if (comma) *p++ = ',';
-    if (line_break) *p++ = '\n';
-    std::memset(p, ' ', indent);
-    return p + indent;
-}
-
-template <class Fill>
-void Writer::append(std::size_t size, Fill fill) {
-    const std::size_t before = out_.size();
-    // The length is what `fill` wrote, never the size the operation is
-    // handed: after growing the string, libstdc++ 12 hands it the new
-    // capacity instead of the size asked for.
-    out_.resize_and_overwrite(before + size,
-                              [&](char* p, std::size_t) { return static_cast<std::size_t>(fill(p + before) - p); });
-}
-
-Writer::Separator Writer::next_separator() {
-    if (out_.size() >= drain_at_) sink_(sink_context_, out_);
-    if (after_key_) {
-        after_key_ = false;
-        return {};
-    }
-    if (has_element_.empty()) return {};
-    Separator sep;
-    sep.comma = has_element_.back();
-    has_element_.back() = true;
-    if (layout_ == Layout::Pretty) {
-        sep.line_break = true;
-        sep.indent = has_element_.size() * 2;
-    }
-    return sep;
-}
-
 void Writer::open(char bracket) {
     const Separator sep = next_separator();
     append(sep.size() + 1, [&](char* p) {
@@ -275,7 +232,7 @@ void Writer::close(char bracket) {
 
 void Writer::null() { raw_scalar("null"); }
 
-void Writer::boolean(bool b) { raw_scalar(b ? "true" : "false"); }
+void Writer::boolean(bool b) { raw_scalar(b ? std::string_view("true") : std::string_view("false")); }
 
 void Writer::integer(std::int64_t i) {
     char buf[24];
@@ -307,34 +264,6 @@ void Writer::escaped_string(std::string_view body) {
     append_requoted(out_, body);
 }
 
-void Writer::raw_scalar(std::string_view token) {
-    const Separator sep = next_separator();
-    append(sep.size() + token.size(), [&](char* p) { return put(sep.write(p), token); });
-}
-
-void Writer::raw_string(std::string_view body) {
-    const Separator sep = next_separator();
-    append(sep.size() + body.size() + 2, [&](char* p) {
-        p = sep.write(p);
-        *p++ = '"';
-        p = put(p, body);
-        *p++ = '"';
-        return p;
-    });
-}
-
-void Writer::raw_key(std::string_view body) {
-    const Separator sep = next_separator();
-    const std::string_view colon = layout_ == Layout::Pretty ? "\": " : "\":";
-    append(sep.size() + body.size() + 1 + colon.size(), [&](char* p) {
-        p = sep.write(p);
-        *p++ = '"';
-        p = put(p, body);
-        return put(p, colon);
-    });
-    after_key_ = true;
-}
-
 void Writer::begin_object() { open('{'); }
 void Writer::end_object() { close('}'); }
 void Writer::begin_array() { open('['); }
@@ -344,7 +273,7 @@ void Writer::key(std::string_view k) {
     const Separator sep = next_separator();
     append(sep.size(), [&](char* p) { return sep.write(p); });
     append_quoted(out_, k);
-    out_ += layout_ == Layout::Pretty ? ": " : ":";
+    out_ += layout_ == Layout::Pretty ? std::string_view(": ") : std::string_view(":");
     after_key_ = true;
 }
 

@@ -43,7 +43,12 @@ public:
     explicit Reader(std::string&&, Utf8 = Utf8::Unchecked) = delete;
 
     // Skips white space and returns the next byte without consuming it.
-    std::optional<unsigned char> peek_token();
+    // Inline, as it runs before every token.
+    std::optional<unsigned char> peek_token() {
+        while (pos_ < text_.size() && is_space(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+        if (pos_ == text_.size()) return std::nullopt;
+        return static_cast<unsigned char>(text_[pos_]);
+    }
     // Consumes the byte that `peek_token` returned.
     void bump() noexcept { ++pos_; }
 
@@ -75,7 +80,13 @@ public:
     // of being scanned, with the same outcome.
     std::expected<std::optional<RawString>, Error> next_raw_key(bool first, std::string_view expected = {});
     // Consumes the colon between a key and its value.
-    std::expected<void, Error> colon();
+    std::expected<void, Error> colon() {
+        if (peek_token() == ':') {
+            bump();
+            return {};
+        }
+        return colon_fault();
+    }
     // Consumes the closing bracket. A container cut short by its typed reader
     // gets "trailing characters" (or "trailing comma") here.
     std::expected<void, Error> leave_array();
@@ -108,6 +119,8 @@ public:
     std::string_view text() const noexcept { return text_; }
 
 private:
+    static constexpr bool is_space(unsigned char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    std::expected<void, Error> colon_fault() const;
     Position position_of(std::size_t offset) const;
     std::expected<void, Error> descend();
     std::expected<Value, Error> parse_number();

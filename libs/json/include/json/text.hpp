@@ -119,22 +119,23 @@ void print_member(std::string_view name, std::string_view text, const Place& pla
         // left out like an absent field.
         if (text[place.at] == 'n') return;
     }
-    p.w.raw_key(name);
     using Inner = typename Presence<M>::Inner;
     if constexpr (std::is_same_v<Inner, std::string>) {
         const std::string_view body = text.substr(place.at + 1, place.end - place.at - 2);
-        if (place.escaped)
-            p.w.escaped_string(body);
-        else
-            p.w.raw_string(body);
-        return;
+        if (!place.escaped) {
+            p.w.raw_member(name, body, true);
+            return;
+        }
+        p.w.raw_key(name);
+        p.w.escaped_string(body);
     } else if constexpr (std::is_same_v<Inner, std::int64_t> || std::is_same_v<Inner, std::uint64_t>) {
         // A JSON integer in range is already in its written form.
-        p.w.raw_scalar(text.substr(place.at, place.end - place.at));
-        return;
+        p.w.raw_member(name, text.substr(place.at, place.end - place.at), false);
+    } else {
+        p.w.raw_key(name);
+        Scanner s(text, place.at);
+        print<Inner>(s, p);
     }
-    Scanner s(text, place.at);
-    print<Inner>(s, p);
 }
 
 template <class M>

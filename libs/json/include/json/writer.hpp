@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +34,47 @@ public:
     // Tokens copied from checked JSON text, already in their written form:
     // an integer or a literal, and the body of a string or key without
     // escapes (which, in well-formed text, holds nothing that needs one).
-    void raw_scalar(std::string_view token);
-    void raw_string(std::string_view body);
-    void raw_key(std::string_view body);
+    // Inline, as a large reply is printed one such token at a time.
+    void raw_scalar(std::string_view token) {
+        const Separator sep = next_separator();
+        append(sep.size() + token.size(), [&](char* p) { return put(sep.write(p), token); });
+    }
+    void raw_string(std::string_view body) {
+        const Separator sep = next_separator();
+        append(sep.size() + body.size() + 2, [&](char* p) {
+            p = sep.write(p);
+            *p++ = '"';
+            p = put(p, body);
+            *p++ = '"';
+            return p;
+        });
+    }
+    void raw_key(std::string_view body) {
+        const Separator sep = next_separator();
+        const std::string_view colon = key_end();
+        append(sep.size() + body.size() + 1 + colon.size(), [&](char* p) {
+            p = sep.write(p);
+            *p++ = '"';
+            p = put(p, body);
+            return put(p, colon);
+        });
+        after_key_ = true;
+    }
+    // A key and its value (a token as `raw_scalar` takes it, or as
+    // `raw_string` takes it when `quoted`) in one step.
+    void raw_member(std::string_view key, std::string_view token, bool quoted) {
+        const Separator sep = next_separator();
+        const std::string_view colon = key_end();
+        append(sep.size() + key.size() + 1 + colon.size() + token.size() + 2, [&](char* p) {
+            p = sep.write(p);
+            *p++ = '"';
+            p = put(put(p, key), colon);
+            if (quoted) *p++ = '"';
+            p = put(p, token);
+            if (quoted) *p++ = '"';
+            return p;
+        });
+    }
     // The body of a string of well-formed JSON text with escapes in it,
     // written as `string` writes the text it stands for.
     void escaped_string(std::string_view body);
@@ -68,16 +107,69 @@ private:
         std::size_t indent = 0;
 
         std::size_t size() const noexcept { return comma + line_break + indent; }
-        char* write(char* p) const noexcept;
+        char* write(char* p) const noexcept {
+            if (comma) *p++ = ',';
+            if (line_break) *p++ = '\n';
+            if (indent < sizeof spaces) return put(p, std::string_view(spaces, indent));
+            std::memset(p, ' ', indent);
+            return p + indent;
+        }
+        static constexpr char spaces[] = "                ";  // the indentation of depths up to 8
     };
+
+    // Short pieces (keys, separators, numbers) are most of what is written;
+    // they are copied inline, with two overlapping words, instead of with a
+    // call.
+    static char* put(char* p, std::string_view s) noexcept {
+        const char* from = s.data();
+        const std::size_t n = s.size();
+        if (n >= 8 && n <= 16) {
+            std::memcpy(p, from, 8);
+            std::memcpy(p + n - 8, from + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(p, from, 4);
+            std::memcpy(p + n - 4, from + n - 4, 4);
+        } else if (n < 4) {
+            for (std::size_t i = 0; i < n; ++i) p[i] = from[i];
+        } else {
+            std::memcpy(p, from, n);
+        }
+        return p + n;
+    }
+    std::string_view key_end() const noexcept {
+        using namespace std::string_view_literals;
+        return layout_ == Layout::Pretty ? "\": "sv : "\":"sv;
+    }
 
     // Starts a value or key: hands a full buffer to the sink, and gives the
     // separator the value or key needs.
-    Separator next_separator();
+    Separator next_separator() {
+        if (out_.size() >= drain_at_) sink_(sink_context_, out_);
+        if (after_key_) {
+            after_key_ = false;
+            return {};
+        }
+        if (has_element_.empty()) return {};
+        Separator sep;
+        sep.comma = has_element_.back();
+        has_element_.back() = true;
+        if (layout_ == Layout::Pretty) {
+            sep.line_break = true;
+            sep.indent = has_element_.size() * 2;
+        }
+        return sep;
+    }
     // Appends `size` bytes (at most) that `fill` writes at the pointer it is
     // given, returning the end of what it wrote; one step for a whole token.
     template <class Fill>
-    void append(std::size_t size, Fill fill);
+    void append(std::size_t size, Fill fill) {
+        const std::size_t before = out_.size();
+        // The length is what `fill` wrote, never the size the operation is
+        // handed: after growing the string, libstdc++ 12 hands it the new
+        // capacity instead of the size asked for.
+        out_.resize_and_overwrite(before + size,
+                                  [&](char* p, std::size_t) { return static_cast<std::size_t>(fill(p + before) - p); });
+    }
     void open(char bracket);
     void close(char bracket);
 
