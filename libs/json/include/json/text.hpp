@@ -432,7 +432,8 @@ std::expected<void, Error> check_in(Reader& r, std::optional<Error>& fault) {
         if (auto v = r.skip_value(); !v) return std::unexpected(std::move(v.error()));
         return {};
     };
-    if (fault) return skip();
+    // A generic value takes whatever is well-formed.
+    if (fault || std::is_same_v<T, Value>) return skip();
     const std::optional<unsigned char> next = r.peek_token();
     const std::size_t start = r.offset();
     if constexpr (detail::is_list<T>) {
