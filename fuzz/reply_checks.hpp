@@ -108,9 +108,9 @@ const char* text_fault(std::string_view text, json::Utf8 utf8) {
 }
 
 inline const char* text_faults(std::string_view text, json::Utf8 utf8) {
-    for (const char* fault : {text_fault<Job>(text, utf8), text_fault<std::vector<Job>>(text, utf8),
-                              text_fault<json::Value>(text, utf8), text_fault<std::vector<json::Value>>(text, utf8),
-                              text_fault<std::vector<std::int64_t>>(text, utf8)})
+    for (const char* fault :
+         {text_fault<Job>(text, utf8), text_fault<std::vector<Job>>(text, utf8), text_fault<json::Value>(text, utf8),
+          text_fault<std::vector<json::Value>>(text, utf8), text_fault<std::vector<std::int64_t>>(text, utf8)})
         if (fault) return fault;
     return nullptr;
 }
@@ -190,11 +190,11 @@ inline const char* reply_fault(std::string_view body) {
     } else if (*generic == "null") {
         return "a null result was accepted";
     }
-    for (const char* fault : {reply_detail::reply_fault<Job>(body, generic),
-                              reply_detail::reply_fault<std::vector<Job>>(body, generic),
-                              reply_detail::reply_fault<json::Value>(body, generic),
-                              reply_detail::reply_fault<std::vector<json::Value>>(body, generic),
-                              reply_detail::reply_fault<std::vector<std::int64_t>>(body, generic)})
+    for (const char* fault :
+         {reply_detail::reply_fault<Job>(body, generic), reply_detail::reply_fault<std::vector<Job>>(body, generic),
+          reply_detail::reply_fault<json::Value>(body, generic),
+          reply_detail::reply_fault<std::vector<json::Value>>(body, generic),
+          reply_detail::reply_fault<std::vector<std::int64_t>>(body, generic)})
         if (fault) return fault;
     return nullptr;
 }

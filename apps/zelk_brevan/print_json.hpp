@@ -30,20 +30,26 @@ private:
     std::error_code error_;
 };
 
-// Prints `value` as pretty JSON with a two-space indent, then a newline. A
-// text of up to 1 MiB is built in memory first and goes out in one write, so
-// that a reader never sees it interleaved or in parts; a larger one goes out
-// in pieces while it is written.
-template <class T>
-std::error_code print_json(const T& value) {
+// Writes pretty JSON with a two-space indent, then a newline, as `write`
+// gives it to the writer. A text of up to 1 MiB is built in memory first and
+// goes out in one write, so that a reader never sees it interleaved or in
+// parts; a larger one goes out in pieces while it is written.
+template <class Write>
+std::error_code print_pretty(Write write) {
     std::string text;
     text.reserve(128);
     StdoutSink sink;
     json::Writer w(text, json::Layout::Pretty);
     w.drain_beyond(StdoutSink::one_write_limit, &StdoutSink::take, &sink);
-    json::Codec<T>::write(value, w);
+    write(w);
     text += '\n';
     return sink.finish(text);
+}
+
+// Prints `value` as pretty JSON.
+template <class T>
+std::error_code print_json(const T& value) {
+    return print_pretty([&](json::Writer& w) { json::Codec<T>::write(value, w); });
 }
 
 // The same for a result that is still the text of its reply, found by
@@ -52,14 +58,7 @@ std::error_code print_json(const T& value) {
 // records or a tree.
 template <class T>
 std::error_code print_json_text(std::string_view checked) {
-    std::string text;
-    text.reserve(128);
-    StdoutSink sink;
-    json::Writer w(text, json::Layout::Pretty);
-    w.drain_beyond(StdoutSink::one_write_limit, &StdoutSink::take, &sink);
-    json::print<T>(checked, w);
-    text += '\n';
-    return sink.finish(text);
+    return print_pretty([&](json::Writer& w) { json::print<T>(checked, w); });
 }
 
 }  // namespace zelk_brevan
