@@ -247,9 +247,9 @@ void Writer::unsigned_integer(std::uint64_t u) {
 }
 
 void Writer::floating(double d) {
-    std::string text;
-    append_float(text, d);
-    raw_scalar(text);
+    const Separator sep = next_separator();
+    append(sep.size(), [&](char* p) { return sep.write(p); });
+    append_float(out_, d);
 }
 
 void Writer::string(std::string_view s) {
