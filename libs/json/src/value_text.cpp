@@ -16,6 +16,10 @@ namespace {
 // after the value.
 std::size_t build_tape(std::string_view text, std::size_t at, std::vector<std::uint32_t>& tape) {
     tape.clear();
+    // At most two entries per three bytes ("[]," or "{},"), so the tape never
+    // grows by copying itself: growth would hold the old and the new tape at
+    // once. Capacity that is never written costs no memory.
+    tape.reserve((text.size() - at) / 3 * 2 + 4);
     Scanner s(text, at);
     std::vector<std::uint32_t> open;  // the entries of the containers not yet closed
     // Adds the value at the cursor; gives whether it opened a container.
@@ -112,6 +116,11 @@ private:
         std::vector<MemberRef>& members = scratch_.members;
         const std::size_t base = members.size();
         const std::size_t keys_base = scratch_.keys.size();
+        std::size_t count = 0;
+        for (std::uint32_t j = i + 2; j < end; j = after(j + 1)) ++count;
+        // Geometric growth still: inner objects that each ask for a little
+        // more must not move the outer object's members every time.
+        if (members.capacity() < base + count) members.reserve(std::max(base + count, 2 * members.capacity()));
         for (std::uint32_t j = i + 2; j < end; j = after(j + 1)) {
             RawString raw = Scanner(text_, tape_[j]).string();
             MemberRef m{0, 0, j + 1, raw.escaped};
@@ -188,6 +197,8 @@ std::size_t write_value_text(std::string_view text, std::size_t at, Writer& w, V
 
 std::string canonical_text(std::string_view text, Layout layout) {
     std::string out;
+    // Usually about the size of the text it comes from.
+    out.reserve(text.size());
     Writer w(out, layout);
     detail::ValueTextScratch scratch;
     detail::Scanner s(text);
