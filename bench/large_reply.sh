@@ -18,7 +18,9 @@
 #
 # BUILD_DIR defaults to build/release; it is configured as a Release build
 # with the benchmarks if it is not there yet. ZELK_BIN=path times another
-# zelk_brevan binary (an older build, say). Needs python3, jq, GNU time
+# zelk_brevan binary (an older build, say); ZELK_ENV="NAME=value ..." runs
+# zelk_brevan with those variables (to see, say, what 2 MiB pages for its
+# body would give; the goals are for a run without). Needs python3, jq, GNU time
 # (/usr/bin/time) and libsimdjson-dev. The goals: zelk_brevan within 1.5x of
 # the floor's wall time, at least 8x faster than jq, and its peak RSS at
 # most 1.3x the body.
@@ -33,6 +35,7 @@ source bench/common.sh
 prepare_build "$build_dir" zelk_brevan serve_reply reply_floor
 
 program=${ZELK_BIN:-$build_dir/apps/zelk_brevan/zelk_brevan}
+read -r -a zelk_env <<<"${ZELK_ENV:-}"
 server="$build_dir/bench/serve_reply"
 floor="$build_dir/bench/reply_floor"
 
@@ -62,7 +65,7 @@ measure_once() {
 names=(zelk_brevan floor read_only_floor jq)
 for name in "${names[@]}"; do : >"$work/$name.times"; done
 for _ in $(seq "$runs"); do
-  measure_once zelk_brevan "$program" --socket "$socket" message list --channel-id 1
+  measure_once zelk_brevan env "${zelk_env[@]}" "$program" --socket "$socket" message list --channel-id 1
   measure_once floor env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$floor" "$socket"
   measure_once read_only_floor env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$floor" --read-only "$socket"
   measure_once jq jq . "$body"
