@@ -10,28 +10,6 @@ namespace {
 
 constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// Appends a code point read from an escape.
-void append_utf8(std::string& out, char32_t c) {
-    char seq[4];
-    std::size_t n = 0;
-    if (c < 0x80) {
-        seq[n++] = static_cast<char>(c);
-    } else if (c < 0x800) {
-        seq[n++] = static_cast<char>(0xc0 | (c >> 6));
-        seq[n++] = static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        seq[n++] = static_cast<char>(0xe0 | (c >> 12));
-        seq[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        seq[n++] = static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        seq[n++] = static_cast<char>(0xf0 | (c >> 18));
-        seq[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        seq[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        seq[n++] = static_cast<char>(0x80 | (c & 0x3f));
-    }
-    out.append(seq, n);
-}
-
 int hex_value(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -297,7 +275,7 @@ std::expected<void, Error> Reader::parse_escape(std::string& out) {
         if (*second < 0xdc00 || *second > 0xdfff) return std::unexpected(error_here(msg::lone_surrogate));
         c = ((c - 0xd800) << 10 | (*second - 0xdc00)) + 0x10000;
     }
-    append_utf8(out, c);
+    utf8::append(out, c);
     return {};
 }
 

@@ -16,6 +16,7 @@
 #endif
 
 #include "json/error.hpp"
+#include "json/utf8.hpp"
 
 namespace json {
 
@@ -38,23 +39,6 @@ int hex_value(unsigned char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        const char seq[] = {static_cast<char>(0xc0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3f))};
-        out.append(seq, sizeof seq);
-    } else if (c < 0x10000) {
-        const char seq[] = {static_cast<char>(0xe0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3f)),
-                            static_cast<char>(0x80 | (c & 0x3f))};
-        out.append(seq, sizeof seq);
-    } else {
-        const char seq[] = {static_cast<char>(0xf0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3f)),
-                            static_cast<char>(0x80 | ((c >> 6) & 0x3f)), static_cast<char>(0x80 | (c & 0x3f))};
-        out.append(seq, sizeof seq);
-    }
 }
 
 // Four hex digits at `i`, or -1 when they are not there.
@@ -288,7 +272,7 @@ void append_unescaped(std::string& out, std::string_view body) {
                 run += 6;
             }
         }
-        append_utf8(out, static_cast<char32_t>(c));
+        utf8::append(out, static_cast<char32_t>(c));
     }
     out.append(body.data() + run, body.size() - run);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "json/utf8.hpp"
+
 namespace json {
 
 namespace {
@@ -104,20 +106,7 @@ void append_code_point(std::string& out, char32_t c) {
             append_quoted_body(out, std::string_view(&b, 1));
         return;
     }
-    char seq[4];
-    std::size_t n = 0;
-    if (c < 0x800) {
-        seq[n++] = static_cast<char>(0xc0 | (c >> 6));
-    } else if (c < 0x10000) {
-        seq[n++] = static_cast<char>(0xe0 | (c >> 12));
-        seq[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    } else {
-        seq[n++] = static_cast<char>(0xf0 | (c >> 18));
-        seq[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        seq[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    }
-    seq[n++] = static_cast<char>(0x80 | (c & 0x3f));
-    out.append(seq, n);
+    utf8::append(out, c);
 }
 
 }  // namespace

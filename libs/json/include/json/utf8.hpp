@@ -56,6 +56,29 @@ constexpr Decoded decode(std::string_view s, std::size_t i) noexcept {
     return {c, length, true, false};
 }
 
+// Appends the UTF-8 form of a code point (a scalar value: no surrogate, at
+// most U+10FFFF).
+inline void append(std::string& out, char32_t c) {
+    char seq[4];
+    std::size_t n = 0;
+    if (c < 0x80) {
+        seq[n++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+        seq[n++] = static_cast<char>(0xc0 | (c >> 6));
+        seq[n++] = static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        seq[n++] = static_cast<char>(0xe0 | (c >> 12));
+        seq[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        seq[n++] = static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        seq[n++] = static_cast<char>(0xf0 | (c >> 18));
+        seq[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        seq[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        seq[n++] = static_cast<char>(0x80 | (c & 0x3f));
+    }
+    out.append(seq, n);
+}
+
 // Where a text stops being UTF-8: the count of valid bytes before the fault,
 // and the length of the bad sequence (1 to 3 bytes), or none when the text
 // ends inside a sequence that was valid so far. The same two facts as Rust's
