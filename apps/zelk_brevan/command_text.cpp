@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <span>
 
 #include "json/utf8.hpp"
@@ -69,9 +68,7 @@ std::string quoted_form(std::string_view text) {
         if (named != std::end(named_escapes)) {
             out += named->text;
         } else if (!d.well_formed || non_printing(d.code_point)) {
-            char escaped[16];
-            std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned>(d.code_point));
-            out += escaped;
+            json::utf8::append_escape(out, d.code_point);
         } else {
             out.append(text.substr(i, d.length));
         }

@@ -62,9 +62,7 @@ std::string visible(std::string_view text) {
         // An ill-formed sequence is no character a terminal acts on; its
         // bytes go on as they are.
         if (d.well_formed && acts_on_terminal(d.code_point)) {
-            char escaped[16];
-            std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned>(d.code_point));
-            out += escaped;
+            json::utf8::append_escape(out, d.code_point);
         } else {
             out.append(text.substr(i, d.length));
         }

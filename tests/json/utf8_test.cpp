@@ -124,6 +124,38 @@ TEST(Utf8, DecodeReadsOneCharacter) {
     }
 }
 
+// Every scalar value written as UTF-8 reads back as itself, in its
+// shortest form.
+TEST(Utf8, AppendWritesEveryScalarValueSoItDecodesBack) {
+    std::string out;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        out.clear();
+        json::utf8::append(out, c);
+        const std::size_t shortest = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        ASSERT_EQ(out.size(), shortest) << static_cast<unsigned>(c);
+        const json::utf8::Decoded d = json::utf8::decode(out, 0);
+        ASSERT_TRUE(d.well_formed) << static_cast<unsigned>(c);
+        ASSERT_EQ(d.code_point, c);
+        ASSERT_EQ(d.length, shortest);
+    }
+}
+
+TEST(Utf8, EscapeIsBracedLowercaseHexWithoutLeadingZeros) {
+    const struct {
+        char32_t c;
+        std::string_view escape;
+    } escapes[] = {
+        {0, "\\u{0}"},         {0x1b, "\\u{1b}"},     {0x7f, "\\u{7f}"},         {0x9b, "\\u{9b}"},
+        {0x200b, "\\u{200b}"}, {0xfeff, "\\u{feff}"}, {0x10ffff, "\\u{10ffff}"},
+    };
+    for (const auto& e : escapes) {
+        std::string out;
+        json::utf8::append_escape(out, e.c);
+        EXPECT_EQ(out, e.escape);
+    }
+}
+
 // The lossy form of any text is well-formed and keeps a well-formed text
 // as it is: checked over every two-byte text.
 TEST(Utf8, LossyFormIsAlwaysValid) {

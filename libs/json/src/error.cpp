@@ -36,7 +36,6 @@ bool printable(char32_t c) {
 }
 
 void append_debug_string(std::string& out, std::string_view s) {
-    static constexpr char hex[] = "0123456789abcdef";
     out += '"';
     for (std::size_t i = 0; i < s.size();) {
         std::size_t start = i;
@@ -58,15 +57,7 @@ void append_debug_string(std::string& out, std::string_view s) {
             out.append(s.substr(start, i - start));
             continue;
         }
-        out += "\\u{";
-        bool started = false;
-        for (int shift = 20; shift >= 0; shift -= 4) {
-            unsigned digit = (c >> shift) & 0xf;
-            if (digit == 0 && !started && shift != 0) continue;
-            started = true;
-            out += hex[digit];
-        }
-        out += '}';
+        utf8::append_escape(out, c);
     }
     out += '"';
 }

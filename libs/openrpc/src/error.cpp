@@ -1,9 +1,9 @@
 #include "openrpc/error.hpp"
 
 #include <array>
-#include <cstdio>
 
 #include "json/reader.hpp"
+#include "json/utf8.hpp"
 #include "json/value_text.hpp"
 #include "json/writer.hpp"
 
@@ -43,9 +43,7 @@ void append_quoted(std::string& out, std::string_view s) {
         case '\t': out += "\\t"; break;
         default:
             if (c < 0x20 || c == 0x7f) {
-                char escaped[16];
-                std::snprintf(escaped, sizeof escaped, "\\u{%x}", c);
-                out += escaped;
+                json::utf8::append_escape(out, c);
             } else {
                 out += ch;
             }

@@ -79,6 +79,18 @@ inline void append(std::string& out, char32_t c) {
     out.append(seq, n);
 }
 
+// Appends the escape the program writes for a character it will not show
+// as it is: `\u{` and the code point in lowercase hex without leading zeros,
+// then `}` (ESC is `\u{1b}`).
+inline void append_escape(std::string& out, char32_t c) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += "\\u{";
+    int shift = 28;
+    while (shift > 0 && ((c >> shift) & 0xf) == 0) shift -= 4;
+    for (; shift >= 0; shift -= 4) out += hex[(c >> shift) & 0xf];
+    out += '}';
+}
+
 // Where a text stops being UTF-8: the count of valid bytes before the fault,
 // and the length of the bad sequence (1 to 3 bytes), or none when the text
 // ends inside a sequence that was valid so far. The same two facts as Rust's
