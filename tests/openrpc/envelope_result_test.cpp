@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ack.hpp"
 #include "json/reader.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
@@ -20,15 +21,7 @@ namespace {
 using openrpc::OpenRpcError;
 using openrpc::OpenRpcTransport;
 
-// A result record like the supervisor's: one required member, one optional.
-struct Ack {
-    bool ok = false;
-    std::optional<std::int64_t> job_id;
-    static constexpr std::string_view json_name = "Ack";
-    static constexpr auto json_fields() {
-        return std::tuple{json::field("ok", &Ack::ok), json::field("job_id", &Ack::job_id)};
-    }
-};
+using zelk_openrpc_test::Ack;
 
 template <class T>
 std::string outcome_as(std::string_view body) {

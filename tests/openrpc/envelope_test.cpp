@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "ack.hpp"
 #include "json/reader.hpp"
 #include "json/record.hpp"
 #include "openrpc/transport.hpp"
@@ -255,15 +256,7 @@ TEST(EnvelopeOutcome, RpcErrorKeepsItsFields) {
     EXPECT_EQ(r.error().rpc().data, std::optional<json::Value>(json::Array{json::Value(1)}));
 }
 
-// A result record like the supervisor's: one required member, one optional.
-struct Ack {
-    bool ok = false;
-    std::optional<std::int64_t> job_id;
-    static constexpr std::string_view json_name = "Ack";
-    static constexpr auto json_fields() {
-        return std::tuple{json::field("ok", &Ack::ok), json::field("job_id", &Ack::job_id)};
-    }
-};
+using zelk_openrpc_test::Ack;
 
 TEST(ParseRpcResponse, ReadsTheResultIntoItsType) {
     auto ack = OpenRpcTransport::parse_rpc_response<Ack>(R"({"jsonrpc":"2.0","result":{"ok":true,"job_id":4},"id":1})");

@@ -15,10 +15,13 @@
 #include "support/case_name.hpp"
 #include "support/fake_server.hpp"
 #include "support/run.hpp"
+#include "support/scoped_env.hpp"
 #include "support/tls_server.hpp"
 #include "support/wire.hpp"
 
 namespace {
+
+using zelk_test::ScopedEnv;
 
 using namespace std::chrono_literals;
 using openrpc::OpenRpcError;
@@ -200,27 +203,6 @@ TEST(UrlTransportWithoutServer, AnUnusableUrlFailsOnlyWhenACallSends) {
         EXPECT_EQ(r.error().kind(), Kind::Transport) << r.error().text();
     }
 }
-
-// Sets an environment variable for one test and puts back what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // https against a local server whose authority is made when the test runs
 // and trusted through SSL_CERT_FILE, which OpenSSL reads when a client's TLS

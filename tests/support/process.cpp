@@ -131,7 +131,51 @@ pid_t fork_limited_child(const char* program, char** argv, char** envp, const St
     ::_exit(127);
 }
 
+// The argument and environment strings of a child, and the pointer arrays
+// that exec takes, which point into them.
+struct ChildArgs {
+    std::vector<std::string> argv_strings, env_strings;
+    std::vector<char*> argv, envp;
+    explicit ChildArgs(const Invocation& inv) {
+        argv_strings.push_back(inv.argv0.value_or(inv.program.string()));
+        argv_strings.insert(argv_strings.end(), inv.args.begin(), inv.args.end());
+        argv = pointers(argv_strings);
+        env_strings = child_environment(inv.env);
+        envp = pointers(env_strings);
+    }
+};
+
+pid_t start_child(const Invocation& inv, const StdoutSource& out, int err_fd) {
+    ChildArgs args(inv);
+    return inv.address_space_limit ? fork_limited_child(inv.program.c_str(), args.argv.data(), args.envp.data(), out,
+                                                        err_fd, *inv.address_space_limit)
+                                   : spawn_child(inv.program.c_str(), args.argv.data(), args.envp.data(), out, err_fd);
+}
+
+int status_of(int wstatus) { return WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : WEXITSTATUS(wstatus); }
+
 }  // namespace
+
+pid_t spawn_process(const Invocation& inv, int out_fd, int err_fd) {
+    return start_child(inv, StdoutSource{.fd = out_fd}, err_fd);
+}
+
+std::optional<int> wait_process(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int wstatus = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &wstatus, WNOHANG);
+        if (done == pid) return status_of(wstatus);
+        if (done < 0 && errno != EINTR) throw_errno(errno, "waitpid");
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+            }
+            return std::nullopt;
+        }
+        ::usleep(5000);
+    }
+}
 
 ProcessResult run_process(const Invocation& inv) {
     Pipe out, err;
@@ -149,17 +193,7 @@ ProcessResult run_process(const Invocation& inv) {
         break;
     }
 
-    std::vector<std::string> argv_strings;
-    argv_strings.push_back(inv.argv0.value_or(inv.program.string()));
-    argv_strings.insert(argv_strings.end(), inv.args.begin(), inv.args.end());
-    std::vector<char*> argv = pointers(argv_strings);
-    std::vector<std::string> env_strings = child_environment(inv.env);
-    std::vector<char*> envp = pointers(env_strings);
-
-    const pid_t pid = inv.address_space_limit
-                          ? fork_limited_child(inv.program.c_str(), argv.data(), envp.data(), stdout_source,
-                                               err.write.fd, *inv.address_space_limit)
-                          : spawn_child(inv.program.c_str(), argv.data(), envp.data(), stdout_source, err.write.fd);
+    const pid_t pid = start_child(inv, stdout_source, err.write.fd);
     out.write.reset();
     err.write.reset();
     broken.reset();
@@ -197,10 +231,7 @@ ProcessResult run_process(const Invocation& inv) {
     while (::wait4(pid, &wstatus, 0, &usage) < 0)
         if (errno != EINTR) throw_errno(errno, "wait4");
     result.peak_rss_kib = usage.ru_maxrss;
-    if (WIFEXITED(wstatus))
-        result.status = WEXITSTATUS(wstatus);
-    else if (WIFSIGNALED(wstatus))
-        result.status = 128 + WTERMSIG(wstatus);
+    result.status = status_of(wstatus);
     return result;
 }
 

@@ -2,6 +2,8 @@
 // ends, for end-to-end tests of the built executables.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -55,6 +57,18 @@ struct ProcessResult {
 // cannot be started. SIGPIPE is at its default in the child, whatever this
 // process does with it.
 ProcessResult run_process(const Invocation& inv);
+
+// Starts the child of `inv` (its program, arguments, argv[0], environment
+// and address-space limit) with standard output on `out_fd` and standard
+// error on `err_fd`, and returns at once: for a test that plays the reader
+// of the child's output itself. `inv.stdout_to` and `inv.timeout` are not
+// used; wait with `wait_process`.
+pid_t spawn_process(const Invocation& inv, int out_fd, int err_fd);
+
+// The exit status of a spawned child, 128 + the signal number when a signal
+// ended it; a child still running after `timeout` is killed, and then the
+// result is empty.
+std::optional<int> wait_process(pid_t pid, std::chrono::milliseconds timeout);
 
 // A run of the program as failure messages show it, each argument in
 // brackets so that empty ones and ones with spaces stand out:

@@ -1,9 +1,6 @@
 // How a subcommand run ends when something goes wrong: a failed call, a
 // socket that cannot be reached, standard output that cannot be written.
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,16 +13,15 @@
 #include <future>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "api_run.hpp"
 
-extern char** environ;
-
 namespace {
 
+using namespace std::chrono_literals;
 using zelk_api_run::ApiRun;
+using zelk_api_run::invocation_on;
 using zelk_api_run::result;
 using zelk_api_run::run_on;
 using zelk_api_run::show;
@@ -170,55 +166,6 @@ struct Fd {
     }
 };
 
-// Starts the program with standard output on `out_fd` and standard error in
-// `err_path`. SIGPIPE is reset to its default in the child, so the test
-// sees what the program itself does about it.
-pid_t spawn(const std::filesystem::path& socket, std::vector<std::string> args, int out_fd,
-            const std::filesystem::path& err_path) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
-    args.insert(args.begin(), {ZELK_BREVAN_BIN, "--socket", socket.string()});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, ZELK_BREVAN_BIN, &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) throw std::system_error(rc, std::generic_category(), "posix_spawn");
-    return pid;
-}
-
-// The exit status, or 128 + the signal that ended the child. A child that
-// has not ended within 20 s is killed and counts as a failure.
-int wait_for(pid_t pid) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int raw = 0;
-    while (::waitpid(pid, &raw, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &raw, 0);
-            ADD_FAILURE() << "the program hung";
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw);
-}
-
 std::string read_file(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -266,8 +213,11 @@ TEST_F(RunFailure, ReaderThatClosesEarlyEndsTheRunQuietly) {
         ASSERT_EQ(::pipe2(fds.data(), O_CLOEXEC), 0);
         Fd read_end{fds[0]}, write_end{fds[1]};
         auto err_path = next_socket().replace_extension(".err");
-        pid_t pid = spawn(socket, {"workspace", "list"}, write_end.fd, err_path);
+        Fd err{::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+        ASSERT_GE(err.fd, 0);
+        pid_t pid = zelk_test::spawn_process(invocation_on(socket, {"workspace", "list"}), write_end.fd, err.fd);
         write_end.reset();
+        err.reset();
 
         std::string first;
         if (!c.close_before_reply) {
@@ -277,8 +227,7 @@ TEST_F(RunFailure, ReaderThatClosesEarlyEndsTheRunQuietly) {
         read_end.reset();
         reader_gone.set_value();
 
-        int status = wait_for(pid);
-        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_EQ(zelk_test::wait_process(pid, 20s), std::optional<int>(0)) << c.what;
         EXPECT_EQ(read_file(err_path), "") << c.what;
         if (!c.close_before_reply) {
             EXPECT_EQ(first, "[") << c.what;
@@ -292,14 +241,12 @@ TEST_F(RunFailure, OutputThatCannotBeWrittenIsAnError) {
     zelk_test::FakeServer server(socket);
     server.push(result(R"({"status":"ok"})"));
 
-    Fd full{::open("/dev/full", O_WRONLY | O_CLOEXEC)};
-    if (full.fd < 0) GTEST_SKIP() << "/dev/full is not available";
-    auto err_path = next_socket().replace_extension(".err");
-    int status = wait_for(spawn(socket, {"health"}, full.fd, err_path));
+    zelk_test::Invocation inv = invocation_on(socket, {"health"});
+    inv.stdout_to = zelk_test::Stdout::Full;
+    zelk_test::ProcessResult r = zelk_test::run_process(inv);
 
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(read_file(err_path),
-              "Error: Failed to write to standard output: No space left on device (os error 28)\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: Failed to write to standard output: No space left on device (os error 28)\n");
 }
 
 }  // namespace

@@ -12,9 +12,12 @@
 
 #include "definition_json.hpp"
 #include "json/record.hpp"
+#include "support/scoped_env.hpp"
 #include "zelk_brevan/command_text.hpp"
 
 namespace {
+
+using zelk_test::ScopedEnv;
 
 using zelk_brevan::DefinitionResult;
 using zelk_brevan::DefinitionSite;
@@ -232,28 +235,6 @@ TEST(ServiceDefinition, ExecutablePathIsCheckedBeforeFlagValues) {
 }
 
 // ---- the environment's part ----
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        set(value);
-    }
-    ~ScopedEnv() { set(old_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    void set(const std::optional<std::string>& value) {
-        if (value)
-            ::setenv(name_, value->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(ServiceDefinition, ReadsTheRunningExecutableAndTheSocketDirectory) {
     const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");

@@ -5,9 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "support/scoped_env.hpp"
 #include "zelk_brevan/socket_dir.hpp"
 
 namespace {
+
+using zelk_test::ScopedEnv;
 
 using zelk_brevan::socket_base_dir;
 using zelk_brevan::socket_base_dir_from;
@@ -36,36 +39,12 @@ TEST(SocketBaseDir, FollowsTheEnvironmentRules) {
             << (c.socket_dir ? c.socket_dir : "(unset)") << " / " << (c.home ? c.home : "(unset)");
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST(SocketBaseDir, ReadsTheProcessEnvironmentOnEveryCall) {
     {
         ScopedEnv dir("ZELK_SOCKET_DIR", "/run/first");
         EXPECT_EQ(socket_base_dir(), "/run/first");
     }
-    ScopedEnv dir("ZELK_SOCKET_DIR", nullptr);
+    ScopedEnv dir("ZELK_SOCKET_DIR", std::nullopt);
     ScopedEnv home("HOME", "/home/second");
     EXPECT_EQ(socket_base_dir(), "/home/second/zelk/var/sockets");
 }
