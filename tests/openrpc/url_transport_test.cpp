@@ -21,8 +21,6 @@
 
 namespace {
 
-using zelk_test::ScopedEnv;
-
 using namespace std::chrono_literals;
 using openrpc::OpenRpcError;
 using openrpc::OpenRpcTransport;
@@ -30,6 +28,7 @@ using openrpc::Result;
 using zelk_test::FakeServer;
 using zelk_test::ok_reply;
 using zelk_test::Reply;
+using zelk_test::ScopedEnv;
 using Kind = OpenRpcError::Kind;
 
 Result<json::Value> call(std::string_view url, openrpc::Limits limits = {}) {
