@@ -160,6 +160,34 @@ TEST_P(ReplyMemory, StaysWithinEightTimesTheBody) {
     RecordProperty("peak_rss_kib", std::to_string(r.peak_rss_kib));
 }
 
+// The same bound as a hard limit on the address space: nothing may reserve
+// memory from a count the reply gives (a list sized from its element count
+// would ask for hundreds of bytes per two-byte element, and abort), and the
+// run ends exactly as without the limit.
+TEST_P(ReplyMemory, EndsAsUsualUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves terabytes of address space up front, so no run can start "
+                    "under an address-space limit";
+#endif
+    const Shape& s = GetParam();
+    auto socket = next_socket();
+    zelk_test::FakeServer server(socket);
+    Reply reply = Reply::json(s.head);
+    reply.filler = s.piece;
+    reply.filler_bytes = body_bytes / s.piece.size() * s.piece.size();
+    reply.body_tail = s.tail;
+    server.push(reply);
+
+    zelk_test::Invocation inv = zelk_api_run::invocation_on(socket, s.args, std::chrono::seconds(60));
+    inv.address_space_limit = 8 * body_bytes + (32u << 20);
+    zelk_test::ProcessResult r = zelk_test::run_process(inv);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, s.status) << r.err.substr(0, 300);
+    const std::string& shown = s.status == 0 ? r.out : r.err;
+    EXPECT_TRUE(shown.starts_with(s.out_head)) << shown.substr(0, 300);
+    EXPECT_TRUE(shown.ends_with(s.out_tail)) << shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 300));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, ReplyMemory, testing::ValuesIn(shapes),
                          [](const testing::TestParamInfo<Shape>& info) { return info.param.name; });
 
