@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,34 @@ const std::vector<Shape> shapes{
      "0,0])\n"},
 };
 
-class ReplyMemory : public ApiRun, public testing::WithParamInterface<Shape> {};
+class ReplyMemory : public ApiRun, public testing::WithParamInterface<Shape> {
+protected:
+    // Serves the shape's reply and runs the program on it, with a limit on
+    // its address space when one is given; checks that the run ends as a
+    // small reply of the same shape does.
+    zelk_test::ProcessResult run_on_shape(std::optional<std::uint64_t> address_space_limit) {
+        const Shape& s = GetParam();
+        auto socket = next_socket();
+        zelk_test::FakeServer server(socket);
+        Reply reply = Reply::json(s.head);
+        reply.filler = s.piece;
+        reply.filler_bytes = body_bytes / s.piece.size() * s.piece.size();
+        reply.body_tail = s.tail;
+        server.push(reply);
+
+        zelk_test::Invocation inv = zelk_api_run::invocation_on(socket, s.args, std::chrono::seconds(60 * slowdown));
+        inv.address_space_limit = address_space_limit;
+        zelk_test::ProcessResult r = zelk_test::run_process(inv);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, s.status) << r.err.substr(0, 300);
+        const std::string& shown = s.status == 0 ? r.out : r.err;
+        EXPECT_TRUE(shown.starts_with(s.out_head)) << shown.substr(0, 300);
+        EXPECT_TRUE(shown.ends_with(s.out_tail))
+            << shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 300));
+        EXPECT_EQ(s.status == 0 ? r.err : r.out, "");
+        return r;
+    }
+};
 
 TEST_P(ReplyMemory, StaysWithinEightTimesTheBody) {
     // The child's figure includes this process's own peak (the spawn shares
@@ -139,23 +167,7 @@ TEST_P(ReplyMemory, StaysWithinEightTimesTheBody) {
     if (self.ru_maxrss >= max_peak_rss_kib)
         GTEST_SKIP() << "this process already peaked at " << self.ru_maxrss << " KiB; run this test on its own";
 
-    const Shape& s = GetParam();
-    auto socket = next_socket();
-    zelk_test::FakeServer server(socket);
-    Reply reply = Reply::json(s.head);
-    reply.filler = s.piece;
-    reply.filler_bytes = body_bytes / s.piece.size() * s.piece.size();
-    reply.body_tail = s.tail;
-    server.push(reply);
-
-    zelk_test::ProcessResult r =
-        zelk_test::run_process(zelk_api_run::invocation_on(socket, s.args, std::chrono::seconds(60 * slowdown)));
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, s.status) << r.err.substr(0, 300);
-    const std::string& shown = s.status == 0 ? r.out : r.err;
-    EXPECT_TRUE(shown.starts_with(s.out_head)) << shown.substr(0, 300);
-    EXPECT_TRUE(shown.ends_with(s.out_tail)) << shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 300));
-    EXPECT_EQ(s.status == 0 ? r.err : r.out, "");
+    zelk_test::ProcessResult r = run_on_shape(std::nullopt);
     EXPECT_LT(r.peak_rss_kib, max_peak_rss_kib);
     RecordProperty("peak_rss_kib", std::to_string(r.peak_rss_kib));
 }
@@ -169,23 +181,7 @@ TEST_P(ReplyMemory, EndsAsUsualUnderAnAddressSpaceLimit) {
     GTEST_SKIP() << "the address sanitizer reserves terabytes of address space up front, so no run can start "
                     "under an address-space limit";
 #endif
-    const Shape& s = GetParam();
-    auto socket = next_socket();
-    zelk_test::FakeServer server(socket);
-    Reply reply = Reply::json(s.head);
-    reply.filler = s.piece;
-    reply.filler_bytes = body_bytes / s.piece.size() * s.piece.size();
-    reply.body_tail = s.tail;
-    server.push(reply);
-
-    zelk_test::Invocation inv = zelk_api_run::invocation_on(socket, s.args, std::chrono::seconds(60));
-    inv.address_space_limit = 8 * body_bytes + (32u << 20);
-    zelk_test::ProcessResult r = zelk_test::run_process(inv);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, s.status) << r.err.substr(0, 300);
-    const std::string& shown = s.status == 0 ? r.out : r.err;
-    EXPECT_TRUE(shown.starts_with(s.out_head)) << shown.substr(0, 300);
-    EXPECT_TRUE(shown.ends_with(s.out_tail)) << shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 300));
+    run_on_shape(8 * body_bytes + (32u << 20));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ReplyMemory, testing::ValuesIn(shapes),
