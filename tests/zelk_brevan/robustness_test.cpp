@@ -82,6 +82,15 @@ TimedRun run_timed(const std::filesystem::path& socket, const std::vector<std::s
     return run_timed(inv);
 }
 
+// Serves `reply` once on a fresh server at `socket` and times the program
+// against it, as run_timed does.
+TimedRun serve_once(const std::filesystem::path& socket, const Reply& reply, const std::vector<std::string>& args,
+                    std::chrono::seconds limit, const std::filesystem::path& which = program) {
+    zelk_test::FakeServer server(socket);
+    server.push(reply);
+    return run_timed(socket, args, limit, which);
+}
+
 // `bytes` as the whole reply, then the server closes.
 Reply raw(std::string bytes) {
     Reply r;
@@ -137,10 +146,8 @@ struct SlowCase {
 class RobustSlow : public ApiRun, public testing::WithParamInterface<SlowCase> {};
 
 TEST_P(RobustSlow, EndsAtTheThirtySecondBound) {
-    auto socket = next_socket();
-    zelk_test::FakeServer server(socket);
-    server.push(GetParam().reply);
-    TimedRun run = run_timed(socket, {"health"}, 60s);
+    const auto socket = next_socket();
+    TimedRun run = serve_once(socket, GetParam().reply, {"health"}, 60s);
     EXPECT_EQ(run.r.out, "");
     EXPECT_EQ(run.r.err, "Error: Timeout: Request to " + socket.string() + " timed out after 30 s\n");
     EXPECT_EQ(run.r.status, 1);
@@ -224,10 +231,7 @@ TEST_F(Robust, BrokenRepliesEndWithOneErrorQuickly) {
         {"1 MiB of headers before a complete reply", huge_head_block(), request_failed("message head is too large")},
     };
     for (const Case& c : cases) {
-        auto socket = next_socket();
-        zelk_test::FakeServer server(socket);
-        server.push(c.reply);
-        TimedRun run = run_timed(socket, {"health"}, 20s * slowdown);
+        TimedRun run = serve_once(next_socket(), c.reply, {"health"}, 20s * slowdown);
         EXPECT_EQ(run.r.out, "") << c.what;
         EXPECT_EQ(run.r.err, c.err) << c.what;
         EXPECT_EQ(run.r.status, 1) << c.what;
@@ -267,10 +271,7 @@ TEST_F(Robust, EndlessChunkMetadataIsCutOffInBoundedMemory) {
         {"trailer lines without end", flood(chunked + "0\r\n", "x-t: y\r\n")},
     };
     for (const Case& c : cases) {
-        auto socket = next_socket();
-        zelk_test::FakeServer server(socket);
-        server.push(c.reply);
-        TimedRun run = run_timed(socket, {"health"}, 20s * slowdown);
+        TimedRun run = serve_once(next_socket(), c.reply, {"health"}, 20s * slowdown);
         EXPECT_EQ(run.r.out, "") << c.what;
         EXPECT_EQ(run.r.err,
                   "OpenRPC transport: connection error: chunk metadata is too large\n"
@@ -405,10 +406,7 @@ TEST_F(Robust, DeeplyNestedRepliesAreRefusedAtTheDepthLimit) {
          "column 1\n"},
     };
     for (const Case& c : cases) {
-        auto socket = next_socket();
-        zelk_test::FakeServer server(socket);
-        server.push(Reply::json(c.body));
-        TimedRun run = run_timed(socket, c.args, 20s * slowdown);
+        TimedRun run = serve_once(next_socket(), Reply::json(c.body), c.args, 20s * slowdown);
         EXPECT_EQ(run.r.out, "") << c.what;
         EXPECT_EQ(run.r.err, c.err) << c.what;
         EXPECT_EQ(run.r.status, 1) << c.what;
@@ -477,10 +475,7 @@ TEST_F(Robust, AStringJustWithinTheCapIsHandledWhole) {
          "\", expected struct RpcHealthOutput\n"},
     };
     for (const Case& c : cases) {
-        auto socket = next_socket();
-        zelk_test::FakeServer server(socket);
-        server.push(c.reply);
-        TimedRun run = run_timed(socket, c.args, 60s, quick_program);
+        TimedRun run = serve_once(next_socket(), c.reply, c.args, 60s, quick_program);
         EXPECT_EQ(run.r.status, c.status) << c.what << "\n" << run.r.err.substr(0, 300);
         if (c.status == 0) {
             EXPECT_TRUE(is_padded(run.r.out, c.before, size, c.after)) << c.what;
