@@ -10,13 +10,6 @@ namespace {
 
 constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-int hex_value(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Cuts a scratch stack back to where a container's items began, when the
 // container is done or has failed.
 template <class T>
@@ -124,12 +117,8 @@ std::expected<std::optional<std::string>, Error> Reader::next_key(bool first) {
     auto key = next_raw_key(first);
     if (!key) return std::unexpected(std::move(key.error()));
     if (!*key) return std::nullopt;
-    std::string out;
-    if ((*key)->escaped)
-        detail::append_unescaped(out, (*key)->body);
-    else
-        out = (*key)->body;
-    return std::optional<std::string>(std::move(out));
+    std::string decoded;
+    return std::optional<std::string>(detail::unescaped(**key, decoded));
 }
 
 std::expected<void, Error> Reader::colon_fault() const {
@@ -209,7 +198,7 @@ std::expected<std::uint16_t, Error> Reader::hex_escape() {
     }
     std::uint16_t n = 0;
     for (int i = 0; i < 4; ++i) {
-        int h = hex_value(static_cast<unsigned char>(text_[pos_++]));
+        int h = detail::hex_value(static_cast<unsigned char>(text_[pos_++]));
         if (h < 0) return std::unexpected(error_here(msg::invalid_escape));
         n = static_cast<std::uint16_t>((n << 4) | h);
     }

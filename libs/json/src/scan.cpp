@@ -34,13 +34,6 @@ namespace {
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int hex_value(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Four hex digits at `i`, or -1 when they are not there.
 long hex4(std::string_view s, std::size_t i) {
     if (i + 4 > s.size()) return -1;
@@ -286,11 +279,8 @@ Value scalar_at(std::string_view text, std::size_t at) {
     case 'n': return Value();
     case '"': {
         Scanner s(text, at);
-        RawString raw = s.string();
-        if (!raw.escaped) return Value(std::string(raw.body));
-        std::string out;
-        append_unescaped(out, raw.body);
-        return Value(std::move(out));
+        std::string decoded;
+        return Value(std::string(unescaped(s.string(), decoded)));
     }
     default: return scan_number(text, at).number.value();
     }

@@ -95,10 +95,7 @@ private:
 
     void write_string(std::size_t at) {
         RawString raw = Scanner(text_, at).string();
-        if (raw.escaped)
-            w_.escaped_string(raw.body);
-        else
-            w_.raw_string(raw.body);
+        w_.string_body(raw.body, raw.escaped);
     }
 
     // Integers keep their text, which is already the written form (no

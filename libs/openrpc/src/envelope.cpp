@@ -157,11 +157,7 @@ constexpr RecordReader<Envelope> envelope_reader{"JsonRpcResponse", envelope_fie
 template <class Rec>
 std::size_t field_index(const RecordReader<Rec>& record, const json::RawString& key) {
     std::string decoded;
-    std::string_view name = key.body;
-    if (key.escaped) {
-        json::detail::append_unescaped(decoded, key.body);
-        name = decoded;
-    }
+    const std::string_view name = json::detail::unescaped(key, decoded);
     std::size_t i = 0;
     while (i < record.fields.size() && record.fields[i].name != name) ++i;
     return i;

@@ -33,6 +33,14 @@ struct RawString {
 
 namespace detail {
 
+// The value of a hex digit, or -1 for any other byte.
+constexpr int hex_value(unsigned char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // Whether n bytes at a and b are the same; for the short keys of records,
 // compared a word at a time without a call.
 inline bool same_bytes(const char* a, const char* b, std::size_t n) noexcept {
@@ -76,6 +84,15 @@ std::size_t next_string_stop(std::string_view s, std::size_t i) noexcept;
 
 // Appends the text that a well-formed string body stands for.
 void append_unescaped(std::string& out, std::string_view body);
+
+// The text a string token stands for: its body as it is when it holds no
+// escape, else the body unescaped into `scratch`.
+inline std::string_view unescaped(const RawString& s, std::string& scratch) {
+    if (!s.escaped) return s.body;
+    scratch.clear();
+    append_unescaped(scratch, s.body);
+    return scratch;
+}
 
 // The scalar value that starts at `at` in well-formed text, or an empty
 // array or object for a container, which is never entered.

@@ -226,10 +226,9 @@ struct FieldTable {
         return absent;
     }
     static std::size_t find(const RawString& key, std::size_t last) {
-        if (!key.escaped) return find(key.body, last);
+        if (!key.escaped) return find(key.body, last);  // the usual case, without a string
         std::string decoded;
-        append_unescaped(decoded, key.body);
-        return find(decoded, last);
+        return find(unescaped(key, decoded), last);
     }
 };
 
@@ -357,10 +356,7 @@ void print(Scanner& s, Printer& p) {
     s.peek();
     if constexpr (std::is_same_v<T, std::string>) {
         RawString raw = s.string();
-        if (raw.escaped)
-            p.w.escaped_string(raw.body);
-        else
-            p.w.raw_string(raw.body);
+        p.w.string_body(raw.body, raw.escaped);
     } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t>) {
         // A JSON integer in range is already in its written form.
         p.w.raw_scalar(s.scalar());

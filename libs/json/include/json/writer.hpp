@@ -78,6 +78,14 @@ public:
     // The body of a string of well-formed JSON text with escapes in it,
     // written as `string` writes the text it stands for.
     void escaped_string(std::string_view body);
+    // A string's body as it stands in well-formed JSON text: copied as it is
+    // when it holds no escape (`escaped` false), else as `escaped_string`.
+    void string_body(std::string_view body, bool escaped) {
+        if (escaped)
+            escaped_string(body);
+        else
+            raw_string(body);
+    }
 
     void begin_object();
     void key(std::string_view k);
