@@ -10,7 +10,7 @@
 namespace zelk_brevan {
 
 // Builds the params of `command`'s row, makes the row's one call on `client`
-// and prints its result with `print_json`. The transport's error comes back
+// and prints its result with `print_json_text`. The transport's error comes back
 // as the program's error with the same text and no causes. Options that the
 // server's API cannot carry are named on standard error, one warning line
 // each, before the call. `client` must outlive the returned task.

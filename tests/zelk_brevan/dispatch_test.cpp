@@ -413,7 +413,7 @@ TEST_F(Dispatch, RawRequestAndConnections) {
     EXPECT_EQ(connections[1].requests, 1u);
 }
 
-// What print_json makes of values the records and the generic value can
+// How a result prints the values that the records and the generic value can
 // hold: the float rule, string escapes, non-ASCII text, key order.
 TEST_F(Dispatch, Printing) {
     struct Case {
