@@ -23,8 +23,13 @@ prepare_build() {
 # started by start_server.
 work=$(mktemp -d)
 server_pid=
-cleanup() {
+# Stops the server started by start_server, so that another may follow.
+stop_server() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  server_pid=
+}
+cleanup() {
+  stop_server
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -38,9 +38,7 @@ for size in "${sizes[@]}"; do
     /usr/bin/time -a -o "$work/zelk.times" -f '%e %M' "$program" --socket "$socket" message list --channel-id 1 >/dev/null
     /usr/bin/time -a -o "$work/floor.times" -f '%e %M' env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$floor" "$socket" >/dev/null
   done
-  kill "$server_pid" 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=
+  stop_server
   python3 - "$(stat -c %s "$body")" "$work/zelk.times" "$work/floor.times" <<'PY'
 import statistics, sys
 body, zelk, floor = int(sys.argv[1]), sys.argv[2], sys.argv[3]

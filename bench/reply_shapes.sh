@@ -73,9 +73,7 @@ for row in "${shapes[@]}"; do
       measure_once "$work/before.times" $((12 * 1024 * 1024)) "$before" --socket "$socket" $args
     fi
   done
-  kill "$server_pid" 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=
+  stop_server
   python3 - "$name" "$args" "$(stat -c %s "$body")" "$work/after.times" "$work/before.times" <<'PY'
 import statistics, sys
 name, args, body, after, before = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
