@@ -17,6 +17,7 @@
 
 #include "json/error.hpp"
 #include "json/utf8.hpp"
+#include "simd_forms.hpp"
 
 namespace json {
 
@@ -139,34 +140,17 @@ NumberScan scan_number(std::string_view text, std::size_t pos) {
 
 namespace {
 
-// The scan of `next_string_stop` with SSE2 (every x86-64 processor has it)
-// or, where there is none, eight bytes at a time in a plain word.
+// The forms of `next_string_stop`, each wider one finishing its tail with a
+// narrower one. The narrower forms are always inlined into the wider so that
+// the scan in use is one function with no call between its loops; the table
+// of forms for the tests gets copies of its own.
+
+// Eight bytes at a time in a plain word, then byte by byte.
 template <bool StopAtNonAscii>
-std::size_t next_string_stop_portable(std::string_view s, std::size_t i) noexcept {
+[[gnu::always_inline]] inline std::size_t next_string_stop_word(std::string_view s, std::size_t i) noexcept {
     // A local cursor lets the compiler keep it in a register.
     const char* data = s.data();
     const std::size_t size = s.size();
-#if defined(__SSE2__)
-    // A signed compare below 0x20 catches the control characters and, as
-    // negative bytes, everything from 0x80 up; an unsigned one only the
-    // controls.
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i last_control = _mm_set1_epi8(0x1f);
-    for (; i + 16 <= size; i += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        __m128i controls;
-        if constexpr (StopAtNonAscii)
-            controls = _mm_cmplt_epi8(bytes, space);
-        else
-            controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
-        __m128i stops =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), controls);
-        if (int mask = _mm_movemask_epi8(stops))
-            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
-    }
-#endif
     if constexpr (std::endian::native == std::endian::little) {
         // Marks the high bit of each stop byte. A borrow can mark a byte above
         // a marked one by mistake, but never one below, so the lowest mark is
@@ -189,9 +173,49 @@ std::size_t next_string_stop_portable(std::string_view s, std::size_t i) noexcep
     return i;
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time, then the word form for what is left.
+template <bool StopAtNonAscii>
+[[gnu::always_inline]] inline std::size_t next_string_stop_sse2(std::string_view s, std::size_t i) noexcept {
+    const char* data = s.data();
+    const std::size_t size = s.size();
+    // A signed compare below 0x20 catches the control characters and, as
+    // negative bytes, everything from 0x80 up; an unsigned one only the
+    // controls.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i last_control = _mm_set1_epi8(0x1f);
+    for (; i + 16 <= size; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        __m128i controls;
+        if constexpr (StopAtNonAscii)
+            controls = _mm_cmplt_epi8(bytes, space);
+        else
+            controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
+        __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), controls);
+        if (int mask = _mm_movemask_epi8(stops))
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+    return next_string_stop_word<StopAtNonAscii>(s, i);
+}
+#endif
+
+// The best form without AVX2: SSE2, which every x86-64 processor has, or
+// else the word.
+template <bool StopAtNonAscii>
+std::size_t next_string_stop_portable(std::string_view s, std::size_t i) noexcept {
+#if defined(__SSE2__)
+    return next_string_stop_sse2<StopAtNonAscii>(s, i);
+#else
+    return next_string_stop_word<StopAtNonAscii>(s, i);
+#endif
+}
+
 #if defined(ZELK_JSON_HAVE_AVX2_SCAN)
-// The same, thirty-two bytes at a time, for processors with AVX2; strings
-// are the bulk of a reply, and both of its passes scan every one.
+// Thirty-two bytes at a time, for processors with AVX2; strings are the
+// bulk of a reply, and both of its passes scan every one.
 template <bool StopAtNonAscii>
 __attribute__((target("avx2"))) std::size_t next_string_stop_avx2(std::string_view s, std::size_t i) noexcept {
     const char* data = s.data();
@@ -234,6 +258,19 @@ template <bool StopAtNonAscii>
 std::size_t next_string_stop(std::string_view s, std::size_t i) noexcept {
     static const StopScan<StopAtNonAscii> scan = pick_string_stop<StopAtNonAscii>();
     return scan(s, i);
+}
+
+std::span<const StringStopForm> string_stop_forms() noexcept {
+    static const StringStopForm forms[] = {
+        {"word", &next_string_stop_word<true>, &next_string_stop_word<false>, true},
+#if defined(__SSE2__)
+        {"sse2", &next_string_stop_sse2<true>, &next_string_stop_sse2<false>, true},
+#endif
+#if defined(ZELK_JSON_HAVE_AVX2_SCAN)
+        {"avx2", &next_string_stop_avx2<true>, &next_string_stop_avx2<false>, __builtin_cpu_supports("avx2") != 0},
+#endif
+    };
+    return forms;
 }
 
 template std::size_t next_string_stop<true>(std::string_view, std::size_t) noexcept;

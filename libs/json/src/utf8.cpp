@@ -6,7 +6,10 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+#define ZELK_JSON_HAVE_AVX2_SKIP 1
 #endif
+
+#include "simd_forms.hpp"
 
 namespace json::utf8 {
 
@@ -14,7 +17,7 @@ namespace {
 
 // The index of the first non-ASCII byte at or after `i`, or the size.
 // Bodies and paths are mostly ASCII, so eight bytes are looked at a time.
-std::size_t skip_ascii_portable(std::string_view s, std::size_t i) noexcept {
+std::size_t skip_ascii_word(std::string_view s, std::size_t i) noexcept {
     constexpr std::uint64_t high = 0x8080808080808080ull;
     if constexpr (std::endian::native == std::endian::little) {
         for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
@@ -26,7 +29,7 @@ std::size_t skip_ascii_portable(std::string_view s, std::size_t i) noexcept {
     return i;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(ZELK_JSON_HAVE_AVX2_SKIP)
 // The same, thirty-two bytes at a time, for processors with AVX2: a reply
 // body is checked whole before it is read.
 __attribute__((target("avx2"))) std::size_t skip_ascii_avx2(std::string_view s, std::size_t i) noexcept {
@@ -35,7 +38,7 @@ __attribute__((target("avx2"))) std::size_t skip_ascii_avx2(std::string_view s, 
         if (auto marks = static_cast<unsigned>(_mm256_movemask_epi8(bytes)))
             return i + static_cast<std::size_t>(std::countr_zero(marks));
     }
-    return skip_ascii_portable(s, i);
+    return skip_ascii_word(s, i);
 }
 #endif
 
@@ -43,10 +46,10 @@ using SkipAscii = std::size_t (*)(std::string_view, std::size_t) noexcept;
 
 std::size_t skip_ascii(std::string_view s, std::size_t i) noexcept {
     static const SkipAscii skip = [] {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(ZELK_JSON_HAVE_AVX2_SKIP)
         if (__builtin_cpu_supports("avx2")) return &skip_ascii_avx2;
 #endif
-        return &skip_ascii_portable;
+        return &skip_ascii_word;
     }();
     return skip(s, i);
 }
@@ -90,3 +93,17 @@ std::string lossy(std::string_view s) {
 }
 
 }  // namespace json::utf8
+
+namespace json::detail {
+
+std::span<const AsciiSkipForm> ascii_skip_forms() noexcept {
+    static const AsciiSkipForm forms[] = {
+        {"word", &utf8::skip_ascii_word, true},
+#if defined(ZELK_JSON_HAVE_AVX2_SKIP)
+        {"avx2", &utf8::skip_ascii_avx2, __builtin_cpu_supports("avx2") != 0},
+#endif
+    };
+    return forms;
+}
+
+}  // namespace json::detail
