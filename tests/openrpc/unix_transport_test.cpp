@@ -71,8 +71,11 @@ protected:
         return r ? "ok" : r.error().text();
     }
 
+    // One POST; the body of its reply as a string, to compare.
     Result<std::string> post(std::string_view body = "{}", openrpc::Limits limits = {}) {
-        return zelk_test::run(OpenRpcTransport::http_post_unix(socket_path, "/rpc", body, limits));
+        auto r = zelk_test::run(OpenRpcTransport::http_post_unix(socket_path, "/rpc", body, limits));
+        if (!r) return std::unexpected(std::move(r.error()));
+        return std::string(r->view());
     }
 };
 
@@ -205,9 +208,26 @@ std::string body_of_size(std::size_t size) {
 }
 
 TEST_F(UnixTransport, BodiesOfEverySizeComeBackWhole) {
-    // Around the string's inline capacity, the size of one read, the read
-    // buffer, and where large bodies start.
-    const std::size_t sizes[] = {1, 15, 16, 24, 31, 32, 1000, 65535, 65536, 65537, 131073, 4 * 1024 * 1024 + 1};
+    // Around the size of one read and the read buffer, and each step where
+    // the body's memory changes kind: its least growth, its own mapping, huge
+    // pages, and a few doublings beyond.
+    const std::size_t sizes[] = {1,
+                                 15,
+                                 16,
+                                 24,
+                                 31,
+                                 32,
+                                 1000,
+                                 65535,
+                                 65536,
+                                 65537,
+                                 131073,
+                                 (1 << 20) - 1,
+                                 (1 << 20),
+                                 (1 << 20) + 1,
+                                 (4 << 20) - 1,
+                                 (4 << 20) + 1,
+                                 (9 << 20) + 7};
     for (auto framing : {Reply::Framing::ContentLength, Reply::Framing::Chunked, Reply::Framing::Close}) {
         for (std::size_t size : sizes) {
             server.push(framed(body_of_size(size), framing));

@@ -1,12 +1,10 @@
 // Reading an HTTP/1.1 reply within one deadline, shared by both kinds of
 // endpoint. The parser is fed by hand from a buffer of fixed size, so that
 // neither the time nor the memory an exchange takes is the server's choice:
-// every read races the exchange's deadline, and the bytes the parser has not
-// taken yet never outgrow a reply head and one read.
+// every read races the exchange's deadline, the bytes the parser has not
+// taken yet never outgrow a reply head and one read, and the body's memory
+// grows with the bytes that have arrived, whatever length was declared.
 #pragma once
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,7 +14,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <string>
+#include <span>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 
@@ -28,26 +27,58 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/http/error.hpp>
+#include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
+#include <boost/optional/optional.hpp>
 
+#include "openrpc/reply_body.hpp"
 #include "openrpc/transport.hpp"
 
 namespace openrpc {
 
-using ReplyParser = boost::beast::http::response_parser<boost::beast::http::string_body>;
+// The body of a reply without a declared length, as the parser puts it
+// together: a ReplyBody that grows with each piece, up to the body limit.
+struct GrowingBody {
+    struct value_type {
+        ReplyBody bytes;
+        std::size_t limit = 0;
+    };
+
+    class reader {
+    public:
+        template <bool isRequest, class Fields>
+        reader(boost::beast::http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+
+        void init(const boost::optional<std::uint64_t>&, boost::system::error_code& ec) { ec = {}; }
+
+        template <class ConstBufferSequence>
+        std::size_t put(const ConstBufferSequence& buffers, boost::system::error_code& ec) {
+            std::size_t n = 0;
+            for (boost::asio::const_buffer b : boost::beast::buffers_range_ref(buffers)) {
+                body_.bytes.append({static_cast<const char*>(b.data()), b.size()}, body_.limit);
+                n += b.size();
+            }
+            ec = {};
+            return n;
+        }
+
+        void finish(boost::system::error_code& ec) { ec = {}; }
+
+    private:
+        value_type& body_;
+    };
+};
+
+using ReplyParser = boost::beast::http::response_parser<GrowingBody>;
 
 // The largest reply head (status line and headers) that is accepted.
 inline constexpr std::uint32_t max_head_bytes = 64 * 1024;
 
 // What one read asks the connection for, at most.
 inline constexpr std::size_t read_size = 64 * 1024;
-
-// A body at least this large asks for huge pages (where the system offers
-// them on request): fewer page faults while a large reply is read.
-inline constexpr std::size_t huge_page_body = 4 * 1024 * 1024;
 
 // How one step of the exchange ended, and what it moved.
 struct IoStep {
@@ -146,22 +177,19 @@ public:
 
     // Reads the body, if there is one, into `body`. A chunk's metadata that
     // outgrows the read buffer fails with `buffer_overflow`.
-    boost::asio::awaitable<boost::system::error_code> read_body(std::string& body) {
+    boost::asio::awaitable<boost::system::error_code> read_body(ReplyBody& body) {
         ReplyParser& parser = *parser_;
         if (auto length = parser.content_length(); length && !parser.is_done())
             co_return co_await read_sized_body(static_cast<std::size_t>(*length), body);
         if (!parser.is_done()) {
-            // A body of unknown length grows as it arrives, and each growth
-            // copies it: near the cap the old and the new copy would both be
-            // resident, close to twice the cap. Reserving the cap costs only
-            // address space; pages are touched as the body fills them.
-            parser.get().body().reserve(limits_.max_body);
+            parser.get().body().limit = limits_.max_body;
             // Whole chunks at a time, rather than one element per call.
             parser.eager(true);
             auto ec = co_await parse_until([&parser] { return parser.is_done(); });
             if (ec) co_return ec;
         }
-        body = std::move(parser.get().body());
+        body = std::move(parser.get().body().bytes);
+        body.fit();
         co_return boost::system::error_code{};
     }
 
@@ -198,34 +226,26 @@ private:
         }
     }
 
-    // The body of a reply that declares its length, read straight into one
-    // string of that size: the parser would copy it through the buffer piece
-    // by piece, which on a large reply cost more than the reading itself.
-    // The bytes that came with the head go first.
-    boost::asio::awaitable<boost::system::error_code> read_sized_body(std::size_t length, std::string& body) {
-        // Not filled first: the read overwrites every byte, and pages that
-        // are not touched before it are not touched twice. (The length is
-        // given back as asked: g++ 12's library hands the operation the new
-        // capacity, which may be larger.)
-        body.resize_and_overwrite(length, [length](char*, std::size_t) { return length; });
-        if (length >= huge_page_body) advise_huge_pages(body);
+    // The body of a reply that declares its length, read straight into the
+    // body's memory: the parser would copy it through the buffer piece by
+    // piece, which on a large reply cost more than the reading itself. The
+    // declared length only caps the body; its memory grows with what has
+    // arrived, so a peer that declares far more than it sends is not given
+    // memory for it. The bytes that came with the head go first, then each
+    // read fills what the last growth gave.
+    boost::asio::awaitable<boost::system::error_code> read_sized_body(std::size_t length, ReplyBody& body) {
         boost::asio::const_buffer with_head = buffer_.unparsed();
         std::size_t have = std::min(length, with_head.size());
-        std::memcpy(body.data(), with_head.data(), have);
+        body.append({static_cast<const char*>(with_head.data()), have}, length);
         buffer_.consume(have);
-        if (have == length) co_return boost::system::error_code{};
-        auto rest = boost::asio::buffer(body.data() + have, length - have);
-        IoStep read = co_await deadline_.run(boost::asio::async_read(stream_, rest, boost::asio::deferred));
-        co_return read.ec;
-    }
-
-    // Asks for huge pages over the whole pages inside the body's memory.
-    static void advise_huge_pages(std::string& body) {
-        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        auto first = (reinterpret_cast<std::uintptr_t>(body.data()) + page - 1) & ~(page - 1);
-        auto last = (reinterpret_cast<std::uintptr_t>(body.data()) + body.size()) & ~(page - 1);
-        // Only advice: where the system has no huge pages, nothing changes.
-        if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        while (body.size() < length) {
+            std::span<char> room = body.room(length - body.size());
+            IoStep read = co_await deadline_.run(
+                boost::asio::async_read(stream_, boost::asio::buffer(room.data(), room.size()), boost::asio::deferred));
+            body.commit(read.bytes);
+            if (read.ec) co_return read.ec;
+        }
+        co_return boost::system::error_code{};
     }
 
     Stream& stream_;

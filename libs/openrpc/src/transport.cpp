@@ -28,16 +28,16 @@ OpenRpcTransport& OpenRpcTransport::operator=(OpenRpcTransport&& other) noexcept
 
 OpenRpcTransport::~OpenRpcTransport() = default;
 
-asio::awaitable<Result<std::string>> OpenRpcTransport::exchange(std::string request) const {
+asio::awaitable<Result<ReplyBody>> OpenRpcTransport::exchange(std::string request) const {
     if (const auto* unix_socket = std::get_if<TransportType::UnixSocket>(&transport_type_.kind))
         co_return co_await call_unix_http(unix_socket->socket_path, unix_socket->http_path, request);
     co_return co_await call_http(std::get<TransportType::Http>(transport_type_.kind).url, request);
 }
 
-asio::awaitable<Result<std::string>> OpenRpcTransport::call_unix_http(std::string_view socket_path,
-                                                                      std::string_view http_path,
-                                                                      std::string_view request) const {
-    Result<std::string> body = co_await http_post_unix(socket_path, http_path, request, limits_, peer_check_);
+asio::awaitable<Result<ReplyBody>> OpenRpcTransport::call_unix_http(std::string_view socket_path,
+                                                                    std::string_view http_path,
+                                                                    std::string_view request) const {
+    Result<ReplyBody> body = co_await http_post_unix(socket_path, http_path, request, limits_, peer_check_);
     if (!body) co_return body;
     if (auto fault = json::utf8::first_fault(*body))
         co_return std::unexpected(
@@ -45,7 +45,7 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::call_unix_http(std::strin
     co_return body;
 }
 
-asio::awaitable<Result<std::string>> OpenRpcTransport::call_http(std::string_view url, std::string_view request) const {
+asio::awaitable<Result<ReplyBody>> OpenRpcTransport::call_http(std::string_view url, std::string_view request) const {
     if (!http_client_) co_return std::unexpected(OpenRpcError::transport("HTTP client not initialized"));
     Result<UrlReply> reply = co_await http_client_->post_json(url, request, limits_);
     if (!reply) co_return std::unexpected(std::move(reply.error()));
@@ -53,7 +53,8 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::call_http(std::string_vie
         co_return std::unexpected(OpenRpcError::transport("HTTP error: " + status_text(reply->status)));
     // Not an error on this path: bad sequences become U+FFFD and the reply
     // reader reports what it makes of the text.
-    co_return json::utf8::lossy(reply->body);
+    if (json::utf8::valid(reply->body)) co_return std::move(reply->body);
+    co_return ReplyBody(json::utf8::lossy(reply->body));
 }
 
 }  // namespace openrpc

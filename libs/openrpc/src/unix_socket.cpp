@@ -142,15 +142,14 @@ asio::awaitable<Result<OpenRpcTransport>> OpenRpcTransport::unix_socket(std::str
     co_return transport;
 }
 
-asio::awaitable<Result<std::string>> OpenRpcTransport::http_post_unix(std::string_view socket_path,
-                                                                      std::string_view http_path,
-                                                                      std::string_view body) {
+asio::awaitable<Result<ReplyBody>> OpenRpcTransport::http_post_unix(std::string_view socket_path,
+                                                                    std::string_view http_path, std::string_view body) {
     co_return co_await http_post_unix(socket_path, http_path, body, Limits{});
 }
 
-asio::awaitable<Result<std::string>> OpenRpcTransport::http_post_unix(std::string_view socket_path,
-                                                                      std::string_view http_path, std::string_view body,
-                                                                      Limits limits, PeerCheck peer) {
+asio::awaitable<Result<ReplyBody>> OpenRpcTransport::http_post_unix(std::string_view socket_path,
+                                                                    std::string_view http_path, std::string_view body,
+                                                                    Limits limits, PeerCheck peer) {
     auto timed_out = [&] { return std::unexpected(OpenRpcError::timeout(timed_out_text(socket_path, limits.total))); };
     auto body_too_large = [&] {
         return std::unexpected(
@@ -187,7 +186,7 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::http_post_unix(std::strin
     if (head_ec == beast::error::timeout) co_return timed_out();
     if (head_ec == http::error::body_limit) co_return body_too_large();
     if (head_ec) co_return broken("Request failed: ", head_failure(head_ec));
-    std::string reply_body;
+    ReplyBody reply_body;
     error_code body_ec = co_await reader.read_body(reply_body);
     if (body_ec == beast::error::timeout) co_return timed_out();
     if (body_ec == http::error::body_limit) co_return body_too_large();
@@ -204,7 +203,7 @@ asio::awaitable<Result<std::string>> OpenRpcTransport::http_post_unix(std::strin
     if (!is_success(status))
         co_return std::unexpected(OpenRpcError::transport(
             "HTTP " + status_text(status) + " from " + std::string(http_path) + ": " + json::utf8::lossy(reply_body)));
-    co_return reply_body;
+    co_return std::move(reply_body);
 }
 
 }  // namespace openrpc

@@ -20,6 +20,7 @@
 #include "json/value.hpp"
 #include "json/writer.hpp"
 #include "openrpc/error.hpp"
+#include "openrpc/reply_body.hpp"
 
 namespace openrpc {
 
@@ -89,7 +90,7 @@ Result<json::Value> parse_rpc_envelope(std::string_view body);
 // 200 to 299.
 struct UrlReply {
     unsigned status = 0;
-    std::string body;
+    ReplyBody body;
 };
 
 // The URL form's HTTP client, shared between moved copies of a transport. The
@@ -108,11 +109,11 @@ public:
 // A reply whose result was found to read as the called method's type: the
 // body, and where the result stands in it.
 struct CheckedReply {
-    std::string body;
+    ReplyBody body;
     std::size_t result_at = 0;
     std::size_t result_size = 0;
 
-    std::string_view result() const noexcept { return std::string_view(body).substr(result_at, result_size); }
+    std::string_view result() const noexcept { return body.view().substr(result_at, result_size); }
 };
 
 class OpenRpcTransport {
@@ -151,7 +152,7 @@ public:
     boost::asio::awaitable<Result<CheckedReply>> call_checked(std::string_view method, P params) const {
         std::uint64_t id = next_id_.fetch_add(1, std::memory_order_relaxed);
         std::string request = write_request(method, params, id);
-        Result<std::string> body = co_await exchange(std::move(request));
+        Result<ReplyBody> body = co_await exchange(std::move(request));
         if (!body) co_return std::unexpected(std::move(body.error()));
         // Both exchanges give UTF-8: checked whole, or repaired.
         Result<std::string_view> result = find_rpc_result(*body, &json::check_in<R>, json::Utf8::Valid);
@@ -174,22 +175,21 @@ public:
     static OpenRpcError result_error(const json::Error& e);
 
     // One HTTP/1.1 POST on a fresh connection; the whole body of a 2xx reply.
-    static boost::asio::awaitable<Result<std::string>> http_post_unix(std::string_view socket_path,
-                                                                      std::string_view http_path,
-                                                                      std::string_view body);
-    static boost::asio::awaitable<Result<std::string>> http_post_unix(std::string_view socket_path,
-                                                                      std::string_view http_path, std::string_view body,
-                                                                      Limits limits, PeerCheck peer = PeerCheck::None);
+    static boost::asio::awaitable<Result<ReplyBody>> http_post_unix(std::string_view socket_path,
+                                                                    std::string_view http_path, std::string_view body);
+    static boost::asio::awaitable<Result<ReplyBody>> http_post_unix(std::string_view socket_path,
+                                                                    std::string_view http_path, std::string_view body,
+                                                                    Limits limits, PeerCheck peer = PeerCheck::None);
 
 private:
     OpenRpcTransport(TransportType type, std::shared_ptr<UrlClient> client);
 
     // Sends a written envelope by the transport's kind and gives the reply
     // text (checked to be UTF-8 on the socket path).
-    boost::asio::awaitable<Result<std::string>> exchange(std::string request) const;
-    boost::asio::awaitable<Result<std::string>> call_unix_http(std::string_view socket_path, std::string_view http_path,
-                                                               std::string_view request) const;
-    boost::asio::awaitable<Result<std::string>> call_http(std::string_view url, std::string_view request) const;
+    boost::asio::awaitable<Result<ReplyBody>> exchange(std::string request) const;
+    boost::asio::awaitable<Result<ReplyBody>> call_unix_http(std::string_view socket_path, std::string_view http_path,
+                                                             std::string_view request) const;
+    boost::asio::awaitable<Result<ReplyBody>> call_http(std::string_view url, std::string_view request) const;
 
     // A result already found to read as R.
     template <class R>
