@@ -117,6 +117,7 @@ struct FakeSupervisor::Script {
     std::map<std::pair<std::string, std::size_t>, SupervisorAnswer> answers;
     std::set<std::pair<std::string, std::size_t>> vanish;
     std::vector<ServiceState> states;
+    std::function<Reply(Reply)> shape;
 
     SupervisorAnswer usual_answer(const std::string& method, std::size_t nth) const {
         if (method == status_method) {
@@ -142,7 +143,8 @@ struct FakeSupervisor::Script {
             std::error_code ignored;
             std::filesystem::remove(path, ignored);
         }
-        return to_reply(answer, env->id);
+        Reply reply = to_reply(answer, env->id);
+        return shape ? shape(std::move(reply)) : reply;
     }
 };
 
@@ -168,6 +170,11 @@ void FakeSupervisor::answer(const std::string& method, std::size_t nth, Supervis
 void FakeSupervisor::vanish_after(const std::string& method, std::size_t nth) {
     std::lock_guard lock(script_->mutex);
     script_->vanish.insert({method, nth});
+}
+
+void FakeSupervisor::shape_replies(std::function<Reply(Reply)> shape) {
+    std::lock_guard lock(script_->mutex);
+    script_->shape = std::move(shape);
 }
 
 void FakeSupervisor::stop() {

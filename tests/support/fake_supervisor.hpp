@@ -8,12 +8,14 @@
 //   - the states that "service.status" reports, one per query (`set_states`),
 //   - a different answer for the nth call of a method (`answer`): another
 //     result, a JSON-RPC error, an HTTP error or a dropped connection,
-//   - the socket going away after the nth call of a method (`vanish_after`).
+//   - the socket going away after the nth call of a method (`vanish_after`),
+//   - how every reply goes on the wire (`shape_replies`).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +83,9 @@ public:
     // Once the `nth` call of `method` is answered the socket file is gone, so
     // every later connection fails as if the supervisor had exited.
     void vanish_after(const std::string& method, std::size_t nth);
+    // Every reply passes through `shape` before it is sent: another framing,
+    // padding, or raw bytes in its place.
+    void shape_replies(std::function<Reply(Reply)> shape);
     // Stops serving at once and removes the socket file.
     void stop();
 

@@ -3,7 +3,9 @@
 // object with a repeated key, a large error data. Each reply is a few
 // megabytes, well within the body cap, and the program must stay within a
 // small multiple of it, succeeding or failing exactly as a small reply of
-// the same shape does.
+// the same shape does. Then every way a body is delimited, from the server
+// and from the supervisor, under an address-space limit that follows the
+// bytes actually sent.
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -11,10 +13,13 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api_run.hpp"
+#include "support/fake_supervisor.hpp"
 
 namespace {
 
@@ -134,11 +139,13 @@ protected:
     // Serves the shape's reply and runs the program on it, with a limit on
     // its address space when one is given; checks that the run ends as a
     // small reply of the same shape does.
-    zelk_test::ProcessResult run_on_shape(std::optional<std::uint64_t> address_space_limit) {
+    zelk_test::ProcessResult run_on_shape(std::optional<std::uint64_t> address_space_limit,
+                                          Reply::Framing framing = Reply::Framing::ContentLength) {
         const Shape& s = GetParam();
         auto socket = next_socket();
         zelk_test::FakeServer server(socket);
         Reply reply = Reply::json(s.head);
+        reply.framing = framing;
         reply.filler = s.piece;
         reply.filler_bytes = body_bytes / s.piece.size() * s.piece.size();
         reply.body_tail = s.tail;
@@ -174,17 +181,156 @@ TEST_P(ReplyMemory, StaysWithinEightTimesTheBody) {
 
 // The same bound as a hard limit on the address space: nothing may reserve
 // memory from a count the reply gives (a list sized from its element count
-// would ask for hundreds of bytes per two-byte element, and abort), and the
-// run ends exactly as without the limit.
+// would ask for hundreds of bytes per two-byte element, and abort), nor from
+// the most a body without a length may hold, and the run ends exactly as
+// without the limit, whatever the framing.
 TEST_P(ReplyMemory, EndsAsUsualUnderAnAddressSpaceLimit) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves terabytes of address space up front, so no run can start "
                     "under an address-space limit";
 #endif
-    run_on_shape(8 * body_bytes + (32u << 20));
+    for (auto [framing, name] : {std::pair{Reply::Framing::ContentLength, "content-length"},
+                                 {Reply::Framing::Chunked, "chunked"},
+                                 {Reply::Framing::Close, "ended by the close"}}) {
+        SCOPED_TRACE(name);
+        run_on_shape(8 * body_bytes + (32u << 20), framing);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ReplyMemory, testing::ValuesIn(shapes),
                          [](const testing::TestParamInfo<Shape>& info) { return info.param.name; });
+
+// ---- Every framing under an address-space limit ----
+
+// How a reply's body is delimited.
+enum class Framing {
+    Sized,        // a content-length that is kept
+    Chunked,      // chunks
+    Close,        // no length: the close ends it
+    LyingLength,  // a content-length of 200,000,000, then a short body and the close
+};
+
+// Who sends the reply.
+enum class Peer {
+    Server,      // `health` against the server
+    Supervisor,  // `--start` against the supervisor: each of its five replies so
+};
+
+struct FramingCase {
+    std::string name;
+    Peer peer;
+    Framing framing;
+    std::uint64_t padding;  // white space after the JSON of each reply
+
+    friend void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// The reply as `c` delimits and pads it.
+Reply framed(Reply reply, const FramingCase& c) {
+    reply.filler = " ";
+    reply.filler_bytes = c.padding;
+    switch (c.framing) {
+    case Framing::Sized: break;
+    case Framing::Chunked: reply.framing = Reply::Framing::Chunked; break;
+    case Framing::Close: reply.framing = Reply::Framing::Close; break;
+    case Framing::LyingLength:
+        reply.body =
+            "HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: 200000000\r\n\r\n" + reply.body;
+        reply.action = Reply::Action::Raw;
+        break;
+    }
+    return reply;
+}
+
+// How each run must end: as without a limit, which is the result printed,
+// or for a lying length the transport's error on the cut-short body.
+struct Ending {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Ending expected_ending(const FramingCase& c) {
+    const std::string broken = "error reading a body from connection";
+    const std::string connection_line = "OpenRPC transport: connection error: " + broken + "\n";
+    const std::string transport_error = "Transport error: Failed to read response body: " + broken;
+    if (c.peer == Peer::Server) {
+        if (c.framing == Framing::LyingLength) return {1, "", connection_line + "Error: " + transport_error + "\n"};
+        return {0, "{\n  \"status\": \"ok\"\n}\n", ""};
+    }
+    if (c.framing == Framing::LyingLength)
+        return {1, "",
+                connection_line +
+                    "Failed to start services: action_set failed for zelk_brevan_server: " + transport_error + "\n"};
+    return {0, "zelk_brevan started (pid: Some(4242))\nzelk_brevan started successfully\n", ""};
+}
+
+// A few bytes, and several MiB.
+constexpr std::uint64_t small_padding = 0;
+constexpr std::uint64_t large_padding = 6u << 20;
+
+std::vector<FramingCase> framing_cases() {
+    std::vector<FramingCase> cases;
+    for (Peer peer : {Peer::Server, Peer::Supervisor})
+        for (auto [framing, framing_name] : {std::pair{Framing::Sized, "Sized"},
+                                             {Framing::Chunked, "Chunked"},
+                                             {Framing::Close, "CloseDelimited"},
+                                             {Framing::LyingLength, "LyingLength"}})
+            for (auto [padding, size_name] : {std::pair{small_padding, "FewBytes"}, {large_padding, "SixMiB"}})
+                cases.push_back({std::string(peer == Peer::Server ? "Server" : "Supervisor") + framing_name + size_name,
+                                 peer, framing, padding});
+    return cases;
+}
+
+class ReplyFraming : public ApiRun, public testing::WithParamInterface<FramingCase> {
+protected:
+    // Runs the case's command against its peer, every reply framed as the
+    // case says, with the address space limited to `limit` bytes when one is
+    // given.
+    zelk_test::ProcessResult run_case(std::optional<std::uint64_t> limit) {
+        const FramingCase& c = GetParam();
+        auto socket = next_socket();
+        zelk_test::Invocation inv;
+        std::optional<zelk_test::FakeServer> server;
+        std::optional<zelk_test::FakeSupervisor> supervisor;
+        if (c.peer == Peer::Server) {
+            server.emplace(socket);
+            server->push(framed(zelk_api_run::result(R"({"status":"ok"})"), c));
+            inv = zelk_api_run::invocation_on(socket, {"health"});
+        } else {
+            supervisor.emplace(socket);
+            supervisor->shape_replies([c](Reply r) { return framed(std::move(r), c); });
+            inv.program = ZELK_BREVAN_BIN;
+            inv.args = {"--start"};
+            inv.env = {{"ZELK_PROC_SOCKET", socket.string()},
+                       {"ZELK_SOCKET_DIR", "/nonexistent-zelk-test/sockets"},
+                       {"HOME", "/nonexistent-zelk-test/home"}};
+        }
+        inv.address_space_limit = limit;
+        zelk_test::ProcessResult r = zelk_test::run_process(inv);
+        EXPECT_FALSE(r.timed_out);
+        return r;
+    }
+};
+
+// The limit is eight times what each reply actually holds, and 32 MiB for
+// the program itself: a body's memory must follow its bytes, not the length
+// a peer declares, nor the most a body without a length may hold.
+TEST_P(ReplyFraming, EndsAsUsualWithinEightTimesTheBytesSent) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves terabytes of address space up front, so no run can start "
+                    "under an address-space limit";
+#endif
+    const FramingCase& c = GetParam();
+    const std::uint64_t sent = c.padding + 100;  // the JSON of a reply is under 100 bytes
+    const Ending want = expected_ending(c);
+    zelk_test::ProcessResult r = run_case(8 * sent + (32u << 20));
+    EXPECT_EQ(r.status, want.status) << r.err;
+    EXPECT_EQ(r.out, want.out);
+    EXPECT_EQ(r.err, want.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, ReplyFraming, testing::ValuesIn(framing_cases()),
+                         [](const testing::TestParamInfo<FramingCase>& info) { return info.param.name; });
 
 }  // namespace
