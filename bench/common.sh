@@ -19,14 +19,18 @@ prepare_build() {
   cmake --build "$build_dir" --target "$@" >/dev/null
 }
 
-# A scratch directory in $work, removed on exit together with the server
+# A scratch directory in $work, removed on exit together with the servers
 # started by start_server.
 work=$(mktemp -d)
-server_pid=
-# Stops the server started by start_server, so that another may follow.
+server_pids=()
+# Stops the servers started by start_server, so that others may follow.
 stop_server() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  server_pid=
+  local pid
+  for pid in "${server_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  server_pids=()
 }
 cleanup() {
   stop_server
@@ -35,12 +39,13 @@ cleanup() {
 trap cleanup EXIT
 
 # Starts a server command in the background and waits until it prints
-# "listening".
+# "listening". Several may run at once.
 start_server() {
-  "$@" >"$work/server.out" &
-  server_pid=$!
+  local out="$work/server${#server_pids[@]}.out"
+  "$@" >"$out" &
+  server_pids+=($!)
   for _ in $(seq 100); do
-    grep -q listening "$work/server.out" 2>/dev/null && return 0
+    grep -q listening "$out" 2>/dev/null && return 0
     sleep 0.05
   done
   echo "the server did not start: $*" >&2

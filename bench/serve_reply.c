@@ -2,7 +2,14 @@
  * request with one fixed JSON body read from a file, for benchmarks whose
  * replies are too large for the test server to prepare quickly:
  *
- *   serve_reply SOCKET_PATH BODY_FILE
+ *   serve_reply [FRAMING] SOCKET_PATH BODY_FILE
+ *
+ * FRAMING is how the body is delimited:
+ *   (none)            a content-length header
+ *   --chunked SIZE    transfer-encoding: chunked, in chunks of SIZE bytes
+ *   --close           no length: the connection's close ends the body
+ *   --declare N       a content-length header of N, whatever the body's
+ *                     size (a peer that promises more than it sends)
  *
  * The reply (head and body) is built once; each connection reads one
  * request (head, then content-length bytes of body), gets the reply in one
@@ -11,6 +18,7 @@
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -88,17 +96,66 @@ static void write_all(int fd, struct iovec* iov, int count) {
     }
 }
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s SOCKET_PATH BODY_FILE\n", argv[0]);
-        return 2;
+/* The body in chunks of `chunk` bytes, with the last chunk after them. */
+static char* chunked(const char* body, size_t size, size_t chunk, size_t* out_size) {
+    size_t chunks = size / chunk + 1;
+    char* out = malloc(size + chunks * 24 + 8);
+    if (!out) die("malloc");
+    size_t at = 0;
+    for (size_t done = 0; done < size; done += chunk) {
+        size_t n = size - done < chunk ? size - done : chunk;
+        at += (size_t)sprintf(out + at, "%zx\r\n", n);
+        memcpy(out + at, body + done, n);
+        at += n;
+        memcpy(out + at, "\r\n", 2);
+        at += 2;
     }
+    memcpy(out + at, "0\r\n\r\n", 5);
+    *out_size = at + 5;
+    return out;
+}
+
+static void usage(const char* self) {
+    fprintf(stderr, "usage: %s [--chunked SIZE | --close | --declare N] SOCKET_PATH BODY_FILE\n", self);
+    exit(2);
+}
+
+int main(int argc, char** argv) {
+    const char* self = argv[0];
+    const char* framing = NULL;
+    size_t framing_value = 0;
+    if (argc > 1 && strncmp(argv[1], "--", 2) == 0) {
+        framing = argv[1];
+        int takes_value = strcmp(framing, "--close") != 0;
+        if (takes_value) {
+            if (argc < 3) usage(self);
+            framing_value = strtoul(argv[2], NULL, 10);
+        }
+        argv += 1 + takes_value;
+        argc -= 1 + takes_value;
+    }
+    if (argc != 3) usage(self);
+    /* A client that goes away in the middle of a reply must not end the server. */
+    signal(SIGPIPE, SIG_IGN);
     size_t body_size;
     char* body = read_file(argv[2], &body_size);
     char head[256];
-    int head_size =
-        snprintf(head, sizeof head, "HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: %zu\r\n\r\n",
-                 body_size);
+    int head_size = 0;
+    const char* start = "HTTP/1.1 200 OK\r\ncontent-type: application/json\r\n";
+    if (!framing) {
+        head_size = snprintf(head, sizeof head, "%scontent-length: %zu\r\n\r\n", start, body_size);
+    } else if (strcmp(framing, "--chunked") == 0 && framing_value > 0) {
+        head_size = snprintf(head, sizeof head, "%stransfer-encoding: chunked\r\n\r\n", start);
+        char* framed = chunked(body, body_size, framing_value, &body_size);
+        free(body);
+        body = framed;
+    } else if (strcmp(framing, "--close") == 0) {
+        head_size = snprintf(head, sizeof head, "%s\r\n", start);
+    } else if (strcmp(framing, "--declare") == 0) {
+        head_size = snprintf(head, sizeof head, "%scontent-length: %zu\r\n\r\n", start, framing_value);
+    } else {
+        usage(self);
+    }
 
     struct sockaddr_un addr = {.sun_family = AF_UNIX};
     if (strlen(argv[1]) >= sizeof addr.sun_path) {
