@@ -32,9 +32,7 @@ std::string pattern(std::size_t offset, std::size_t size) {
 
 // The most a body that holds `size` bytes may have asked for: twice that,
 // or its least growth past it, in whole pages.
-std::size_t most_capacity(std::size_t size) {
-    return whole_pages(std::max(2 * size, size + ReplyBody::least_growth));
-}
+std::size_t most_capacity(std::size_t size) { return whole_pages(std::max(2 * size, size + ReplyBody::least_growth)); }
 
 TEST(ReplyBody, AppendedPiecesKeepEveryByteAndAtMostDoubleThem) {
     // Pieces as a parser hands them over: single bytes, around one read,
@@ -66,8 +64,8 @@ TEST(ReplyBody, RoomFollowsWhatArrivedNotWhatWasDeclared) {
         std::size_t per_read;
     };
     const Case cases[]{
-        {200000000, 50, 50},                 // a lying length and a short body
-        {200000000, 3 << 20, 4096},          // a lying length and a few MiB
+        {200000000, 50, 50},                    // a lying length and a short body
+        {200000000, 3 << 20, 4096},             // a lying length and a few MiB
         {(9 << 20) + 7, (9 << 20) + 7, 65536},  // an honest length: filled to the byte, no further
         {1, 1, 1},
     };
@@ -93,7 +91,8 @@ TEST(ReplyBody, RoomFollowsWhatArrivedNotWhatWasDeclared) {
 TEST(ReplyBody, NeverGrowsPastItsLimit) {
     const std::size_t limit = (3 << 20) + 5;
     ReplyBody body;
-    for (std::size_t size = 0; size < limit; size += 4096) body.append(pattern(size, std::min<std::size_t>(4096, limit - size)), limit);
+    for (std::size_t size = 0; size < limit; size += 4096)
+        body.append(pattern(size, std::min<std::size_t>(4096, limit - size)), limit);
     EXPECT_EQ(body.size(), limit);
     EXPECT_LE(body.capacity(), whole_pages(limit));
     EXPECT_TRUE(body.view() == pattern(0, limit));
