@@ -36,8 +36,7 @@ ReplyBody::ReplyBody(ReplyBody&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
-      mapped_(std::exchange(other.mapped_, false)),
-      huge_pages_(std::exchange(other.huge_pages_, false)) {}
+      mapped_(std::exchange(other.mapped_, false)) {}
 
 ReplyBody& ReplyBody::operator=(ReplyBody&& other) noexcept {
     if (this != &other) {
@@ -46,7 +45,6 @@ ReplyBody& ReplyBody::operator=(ReplyBody&& other) noexcept {
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
         mapped_ = std::exchange(other.mapped_, false);
-        huge_pages_ = std::exchange(other.huge_pages_, false);
     }
     return *this;
 }
@@ -60,7 +58,7 @@ void ReplyBody::release() noexcept {
         std::free(data_);
     data_ = nullptr;
     size_ = capacity_ = 0;
-    mapped_ = huge_pages_ = false;
+    mapped_ = false;
 }
 
 std::span<char> ReplyBody::room(std::size_t most) {
@@ -106,14 +104,12 @@ void ReplyBody::grow(std::size_t capacity) {
         std::free(data_);
         mapped_ = true;
     }
+    // Given as the body grows past the mark; the mapping keeps the
+    // advice as it grows. Only advice: where the system has no huge pages on
+    // request, nothing changes.
+    if (capacity_ < huge_pages_from && length >= huge_pages_from) ::madvise(bytes, length, MADV_HUGEPAGE);
     data_ = static_cast<char*>(bytes);
     capacity_ = length;
-    // Only advice, kept by the mapping as it grows: where the system has no
-    // huge pages on request, nothing changes.
-    if (!huge_pages_ && length >= huge_pages_from) {
-        ::madvise(data_, length, MADV_HUGEPAGE);
-        huge_pages_ = true;
-    }
 }
 
 void ReplyBody::fit() noexcept {

@@ -68,7 +68,6 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     bool mapped_ = false;
-    bool huge_pages_ = false;
 };
 
 }  // namespace openrpc
