@@ -13,22 +13,17 @@
 #include <vector>
 
 #include "openrpc/reply_body.hpp"
+#include "telling_bytes.hpp"
 
 namespace {
 
 using openrpc::ReplyBody;
+using openrpc_test::telling_bytes;
 
 const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 constexpr std::size_t no_limit = std::size_t{1} << 30;
 
 std::size_t whole_pages(std::size_t n) { return (n + page - 1) / page * page; }
-
-// `size` bytes from `offset` of a text in which every byte tells its place.
-std::string pattern(std::size_t offset, std::size_t size) {
-    std::string out(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>('a' + (offset + i) % 23);
-    return out;
-}
 
 // The most a body that holds `size` bytes may have asked for: twice that,
 // or its least growth past it, in whole pages.
@@ -47,13 +42,13 @@ TEST(ReplyBody, AppendedPiecesKeepEveryByteAndAtMostDoubleThem) {
         ReplyBody body;
         std::size_t size = 0;
         for (std::size_t n : pieces) {
-            body.append(pattern(size, n), no_limit);
+            body.append(telling_bytes(size, n), no_limit);
             size += n;
             ASSERT_EQ(body.size(), size);
             EXPECT_GE(body.capacity(), size);
             EXPECT_LE(body.capacity(), most_capacity(size)) << "after " << size << " bytes";
         }
-        EXPECT_TRUE(body.view() == pattern(0, size)) << "a body of " << size << " bytes";
+        EXPECT_TRUE(body.view() == telling_bytes(0, size)) << "a body of " << size << " bytes";
     }
 }
 
@@ -78,13 +73,13 @@ TEST(ReplyBody, RoomFollowsWhatArrivedNotWhatWasDeclared) {
             // A read fills some of the room; the next room comes only when
             // this one is full.
             std::size_t n = std::min({room.size(), c.per_read, c.arrives - body.size()});
-            std::string bytes = pattern(body.size(), n);
+            std::string bytes = telling_bytes(body.size(), n);
             std::copy(bytes.begin(), bytes.end(), room.begin());
             body.commit(n);
             EXPECT_LE(body.capacity(), most_capacity(body.size())) << c.declared << " declared";
         }
         EXPECT_LE(body.capacity(), whole_pages(c.declared));
-        EXPECT_TRUE(body.view() == pattern(0, c.arrives)) << c.declared << " declared";
+        EXPECT_TRUE(body.view() == telling_bytes(0, c.arrives)) << c.declared << " declared";
     }
 }
 
@@ -92,29 +87,29 @@ TEST(ReplyBody, NeverGrowsPastItsLimit) {
     const std::size_t limit = (3 << 20) + 5;
     ReplyBody body;
     for (std::size_t size = 0; size < limit; size += 4096)
-        body.append(pattern(size, std::min<std::size_t>(4096, limit - size)), limit);
+        body.append(telling_bytes(size, std::min<std::size_t>(4096, limit - size)), limit);
     EXPECT_EQ(body.size(), limit);
     EXPECT_LE(body.capacity(), whole_pages(limit));
-    EXPECT_TRUE(body.view() == pattern(0, limit));
+    EXPECT_TRUE(body.view() == telling_bytes(0, limit));
 }
 
 TEST(ReplyBody, FitGivesBackTheMappingPastTheBytes) {
     for (std::size_t size : {std::size_t{1} << 20, (std::size_t{3} << 20) + 1, (std::size_t{9} << 20) + 7}) {
         ReplyBody body;
         for (std::size_t at = 0; at < size; at += 1000)
-            body.append(pattern(at, std::min<std::size_t>(1000, size - at)), no_limit);
+            body.append(telling_bytes(at, std::min<std::size_t>(1000, size - at)), no_limit);
         body.fit();
         EXPECT_EQ(body.capacity(), whole_pages(size)) << size;
-        EXPECT_TRUE(body.view() == pattern(0, size)) << size;
+        EXPECT_TRUE(body.view() == telling_bytes(0, size)) << size;
         // More may still come after a fit.
         body.append("tail", no_limit);
-        EXPECT_TRUE(body.view() == pattern(0, size) + "tail") << size;
+        EXPECT_TRUE(body.view() == telling_bytes(0, size) + "tail") << size;
     }
 }
 
 TEST(ReplyBody, CopiesAndMovesHandOverTheBytes) {
     for (std::size_t size : {std::size_t{0}, std::size_t{3}, (std::size_t{2} << 20) + 1}) {
-        const std::string text = pattern(0, size);
+        const std::string text = telling_bytes(0, size);
         ReplyBody body(text);
         EXPECT_TRUE(body.view() == text) << size;
 
@@ -124,7 +119,7 @@ TEST(ReplyBody, CopiesAndMovesHandOverTheBytes) {
         EXPECT_EQ(body.capacity(), 0u);
 
         // Assigning over a body gives its own memory back first.
-        ReplyBody other(pattern(7, 5 << 20));
+        ReplyBody other(telling_bytes(7, 5 << 20));
         other = std::move(moved);
         EXPECT_TRUE(other.view() == text) << size;
         EXPECT_TRUE(moved.empty());

@@ -19,6 +19,7 @@
 #include "support/fake_server.hpp"
 #include "support/run.hpp"
 #include "support/wire.hpp"
+#include "telling_bytes.hpp"
 
 namespace {
 
@@ -200,13 +201,6 @@ TEST_F(UnixTransport, EveryFramingOfASuccessfulReply) {
     }
 }
 
-// A body in one of several sizes, each byte telling its place.
-std::string body_of_size(std::size_t size) {
-    std::string body(size, ' ');
-    for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + i % 23);
-    return body;
-}
-
 TEST_F(UnixTransport, BodiesOfEverySizeComeBackWhole) {
     // Around the size of one read and the read buffer, and each step where
     // the body's memory changes kind: its least growth, its own mapping, huge
@@ -230,11 +224,11 @@ TEST_F(UnixTransport, BodiesOfEverySizeComeBackWhole) {
                                  (9 << 20) + 7};
     for (auto framing : {Reply::Framing::ContentLength, Reply::Framing::Chunked, Reply::Framing::Close}) {
         for (std::size_t size : sizes) {
-            server.push(framed(body_of_size(size), framing));
+            server.push(framed(openrpc_test::telling_bytes(0, size), framing));
             auto body = post();
             ASSERT_TRUE(body) << body.error().text();
             EXPECT_EQ(body->size(), size) << size;
-            EXPECT_TRUE(*body == body_of_size(size)) << size;
+            EXPECT_TRUE(*body == openrpc_test::telling_bytes(0, size)) << size;
         }
     }
 }

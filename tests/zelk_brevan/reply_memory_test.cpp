@@ -285,9 +285,8 @@ std::vector<FramingCase> framing_cases() {
 class ReplyFraming : public ApiRun, public testing::WithParamInterface<FramingCase> {
 protected:
     // Runs the case's command against its peer, every reply framed as the
-    // case says, with the address space limited to `limit` bytes when one is
-    // given.
-    zelk_test::ProcessResult run_case(std::optional<std::uint64_t> limit) {
+    // case says, with the address space limited to `limit` bytes.
+    zelk_test::ProcessResult run_case(std::uint64_t limit) {
         const FramingCase& c = GetParam();
         auto socket = next_socket();
         zelk_test::Invocation inv;
